@@ -1,0 +1,47 @@
+# Shared by run.sh and test.sh: Debian packages, configure and build.
+# Sourced, not run.
+
+BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev lib3ds-dev"
+TEST_PACKAGES="tmux imagemagick assimp-utils ffmpeg sox clang libclang-rt-14-dev"
+
+die() { echo "$0: $*" >&2; exit 1; }
+
+# ensure_packages PKG...: installs the missing ones (as root) or prints the command and stops.
+ensure_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || die "apt-get update failed"
+    apt-get install -y -qq "${missing[@]}" || die "apt-get install failed: ${missing[*]}"
+  else
+    echo "Missing Debian packages. Please run:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+# build_tree DIR [cmake args...]: configures DIR once, then builds what changed.
+build_tree() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" "$@" || die "cmake configure failed ($dir)"
+  fi
+  cmake --build "$dir" -j"$(nproc)" || die "build failed ($dir)"
+}
+
+# generate_data BUILD_DIR: writes data/ with the asset generator when it exists and
+# data/ is missing or older than the generator.
+generate_data() {
+  local gen="$1/tavrin-assets"
+  [ -x "$gen" ] || return 0
+  if [ ! -f data/.stamp ] || [ "$gen" -nt data/.stamp ]; then
+    echo "Generating data/ ..."
+    "$gen" data || die "asset generation failed"
+    touch data/.stamp
+  fi
+}

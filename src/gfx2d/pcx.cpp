@@ -1,0 +1,98 @@
+// PCX decoding: header size fields at offset 8, RLE data from offset 128,
+// palette in the last 768 bytes. Bytes 193..255 start a run of (v - 192);
+// 0xC0 is the literal index 192. Runs continue across scan lines.
+#include "gfx2d/pcx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "shell/globals.h"
+#include "shell/load_errors.h"
+
+constexpr size_t PCX_HEADER_SIZE = 128;
+constexpr size_t PCX_PALETTE_SIZE = 768;
+
+bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* image,
+                std::string* error)
+{
+    if (size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) {
+        *error = "too short for a PCX header and palette (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    // Xmin and Ymin are taken as 0: width = Xmax + 1, height = Ymax + 1.
+    int width = data[8] + 256 * data[9] + 1;
+    int height = data[10] + 256 * data[11] + 1;
+    size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+
+    const uint8_t* pal = data + size - PCX_PALETTE_SIZE;
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = static_cast<Pixel>(pal[3 * i]) | (static_cast<Pixel>(pal[3 * i + 1]) << 8) |
+                     (static_cast<Pixel>(pal[3 * i + 2]) << 16);
+    }
+
+    image->width = width;
+    image->height = height;
+    image->pixels.assign(count, 0);
+
+    // The encoded stream ends where the file ends; the palette bytes are read as
+    // data if the stream runs into them, as a plain reader would.
+    size_t pos = PCX_HEADER_SIZE;
+    size_t written = 0;
+    while (written < count) {
+        if (pos >= size) {
+            *error = "pixel data ends after " + std::to_string(written) + " of " +
+                     std::to_string(count) + " pixels";
+            return false;
+        }
+        uint8_t v = data[pos++];
+        if (v < 193) {
+            image->pixels[written++] = palette[v];
+            continue;
+        }
+        if (pos >= size) {
+            *error = "pixel data ends inside a run after " + std::to_string(written) + " of " +
+                     std::to_string(count) + " pixels";
+            return false;
+        }
+        Pixel colour = palette[data[pos++]];
+        size_t run = v - 192u;
+        for (size_t k = 0; k < run && written < count; ++k) {  // a run past the end is cut
+            image->pixels[written++] = colour;
+        }
+    }
+    return true;
+}
+
+Pixel* load_pcx(const char* name, int width, int height)
+{
+    std::string path = std::string("data/") + name;
+    Pixel* result = new Pixel[static_cast<size_t>(width) * height]();
+
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::printf("error %s\n", path.c_str());
+        report_asset_error(path, "cannot be opened");
+        return result;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (g_pcx_palette == nullptr) {
+        g_pcx_palette = new Pixel[256]();
+    }
+
+    PcxImage image;
+    std::string error;
+    if (!decode_pcx(bytes.data(), bytes.size(), g_pcx_palette, &image, &error)) {
+        report_asset_error(path, error);
+        return result;
+    }
+    if (image.width != width || image.height != height) {
+        report_asset_error(path, "is " + std::to_string(image.width) + " x " +
+                                     std::to_string(image.height) + ", needs " +
+                                     std::to_string(width) + " x " + std::to_string(height));
+        return result;
+    }
+    std::copy(image.pixels.begin(), image.pixels.end(), result);
+    return result;
+}

@@ -1,0 +1,12 @@
+// Monotonic clock from CLOCK_MONOTONIC.
+#include "platform/clock.h"
+
+#include <ctime>
+
+uint32_t monotonic_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}

@@ -1,0 +1,55 @@
+// The frame driver: one picture per run_frame call. Measures the step,
+// reads the music clock, runs every scene whose schedule window holds the
+// position, snaps three grey bands, converts g_frame to g_cells and presents.
+// Step is in ticks (1/20 s), single precision.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/types.h"
+
+struct MusicPosition {
+    int32_t order;  // 0..65535
+    int32_t row;    // 0..65535
+};
+
+// What run_frame needs from the outside world. The live terminal, the
+// headless backend and the recorder each fill these in.
+struct FramePlatform {
+    uint32_t (*now_ms)();                 // monotonic milliseconds, may wrap
+    MusicPosition (*music_position)();    // position being heard
+    void (*present_cells)();              // show g_cells
+};
+
+extern FramePlatform g_platform;
+
+// A window of music positions, both ends inclusive, compared as (order, row) pairs.
+struct ScheduleRow {
+    int32_t first_order;
+    int32_t first_row;
+    int32_t last_order;
+    int32_t last_row;
+    SceneFrameFn frame;
+    const char* name;
+};
+
+extern const ScheduleRow SCHEDULE[];
+extern const int SCHEDULE_COUNT;
+
+constexpr int32_t END_ORDER = 37;
+constexpr int32_t END_ROW = 122;
+
+bool schedule_row_contains(const ScheduleRow& row, int32_t order, int32_t row_number);
+
+// Replaces the exact greys 20-23 with black, 72-99 with grey 71, 144-147 with grey 143.
+void snap_greys(Pixel* frame);
+
+// The step rule on its own: returns the step for a call at now_ms and updates
+// the stored last time. first call: step about 0.
+float advance_clock(uint32_t now_ms);
+
+// Forgets the previous call, so the next run_frame is a first call again (tests, recorder).
+void reset_frame_clock();
+
+// Returns true once the end position is reached (that frame is not shown).
+bool run_frame();

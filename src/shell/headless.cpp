@@ -1,0 +1,33 @@
+// Headless backend for the frame driver.
+#include "shell/headless.h"
+
+#include "shell/globals.h"
+
+HeadlessState g_headless;
+
+static uint32_t headless_now_ms() { return g_headless.now_ms; }
+static MusicPosition headless_position() { return g_headless.position; }
+
+static void headless_present()
+{
+    ++g_headless.frames_presented;
+    g_headless.cells_checksum = fnv1a64(g_cells, sizeof(g_cells));
+}
+
+void use_headless_platform()
+{
+    g_headless = HeadlessState{};
+    g_platform = {headless_now_ms, headless_position, headless_present};
+    reset_frame_clock();
+}
+
+uint64_t fnv1a64(const void* data, uint64_t size, uint64_t seed)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint64_t h = seed;
+    for (uint64_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}

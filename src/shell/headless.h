@@ -1,0 +1,23 @@
+// Headless platform backend: a clock and a music position set by the caller,
+// and a presenter that keeps the last cells and counts frames. Lets tests and
+// the recorder run the real frame driver with no terminal and no device.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/frame_driver.h"
+
+struct HeadlessState {
+    uint32_t now_ms = 0;
+    MusicPosition position = {0, 0};
+    uint64_t frames_presented = 0;
+    uint64_t cells_checksum = 0;  // FNV-1a over the last presented cells
+};
+
+extern HeadlessState g_headless;
+
+// Points g_platform at the headless backend and resets its state and the frame clock.
+void use_headless_platform();
+
+// FNV-1a 64 over any bytes; used for frame checksums.
+uint64_t fnv1a64(const void* data, uint64_t size, uint64_t seed = 1469598103934665603ull);

@@ -1,0 +1,21 @@
+// The music: start-up of playback, the music clock read once per frame and
+// the sync effect that raises g_sync_flash.
+#pragma once
+
+#include "shell/frame_driver.h"
+
+// Version check, device, module, sync scan. Returns 0 when the music is ready,
+// else the exit status after the message was printed (or does not return).
+int music_startup();
+
+// Starts playback; called after the terminal opened.
+void music_start_playback();
+
+// The position being heard now.
+MusicPosition music_position();
+
+// Stores 1.0 into g_sync_flash; nothing else.
+void on_sync_effect();
+
+// Prints "Error(%d): %s\n", releases the audio and ends the process with status 1.
+[[noreturn]] void music_error_exit(const char* message);

@@ -1,0 +1,73 @@
+// Start-up: command line, loading (with every asset problem reported before
+// the terminal switches), music, terminal, playback, then the frame loop.
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+#include "shell/frame_driver.h"
+#include "shell/globals.h"
+#include "shell/load_errors.h"
+#include "shell/loading.h"
+#include "shell/music.h"
+
+constexpr int KEY_ESC = 27;
+
+bool ascii_requested(int argc, char** argv)
+{
+    bool found = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "ascii") == 0) {
+            found = true;
+        }
+    }
+    return found;
+}
+
+int run_show(int argc, char** argv)
+{
+    if (ascii_requested(argc, argv)) {
+        g_color_mode = false;
+    }
+
+    load_all();
+    if (!asset_errors().empty()) {
+        std::printf("\n");
+        for (const std::string& line : asset_errors()) {
+            std::printf("%s\n", line.c_str());
+        }
+        return 1;
+    }
+
+    int music_status = music_startup();
+    if (music_status != 0) {
+        return music_status;
+    }
+    std::printf(".");
+    std::fflush(stdout);
+
+    std::string error;
+    if (!open_console(&error)) {
+        std::printf("\n%s\n", error.c_str());
+        return 1;
+    }
+    g_platform = {monotonic_ms, music_position, present_cells};
+    music_start_playback();
+
+    bool stop = false;
+    while (!stop) {
+        if (console_quit_requested()) {
+            close_console();
+            return 1;
+        }
+        stop = run_frame();
+        if (poll_key() == KEY_ESC) {
+            stop = true;
+        }
+    }
+    close_console();
+    return 0;
+}

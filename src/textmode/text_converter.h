@@ -1,0 +1,25 @@
+// The converter interface: turns a rectangle of Pixels into console Cells
+// through a lookup table built once at start-up. Destination rows are always
+// 80 cells long. The show's one virtual seam.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/types.h"
+
+class TextConverter {
+public:
+    // Three channel values in; the Cell (character bits 0-7, attribute 8-15) out.
+    virtual int32_t cell_for_colour(int32_t c0, int32_t c1, int32_t c2) = 0;
+    virtual void build_table(uint32_t flags) = 0;
+    // One cell per source pixel of rect (right, bottom exclusive); src_stride in pixels.
+    virtual void convert(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                         int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
+    // One cell per 2 x 2 source pixels.
+    virtual void convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                             int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
+    // One cell per 4 x 4 source pixels.
+    virtual void convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                             int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
+    virtual ~TextConverter() {}
+};

@@ -1,0 +1,29 @@
+// A temporary working directory with a data/ folder for fixtures; the old
+// working directory comes back when it goes out of scope.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class ScopedDataDir {
+public:
+    ScopedDataDir();
+    ~ScopedDataDir();
+    ScopedDataDir(const ScopedDataDir&) = delete;
+    ScopedDataDir& operator=(const ScopedDataDir&) = delete;
+
+    // Writes data/<name> with the given bytes.
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    void write(const std::string& name, const std::string& text) const;
+    std::filesystem::path root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path old_cwd_;
+};
+
+// The repository root (tests run there) and the build directory.
+std::filesystem::path repo_root();
+std::filesystem::path build_dir();

@@ -1,0 +1,4 @@
+// Asset writer: the music (not written yet).
+#include "assetgen/assetgen.h"
+
+bool write_music(const std::string&) { return true; }
