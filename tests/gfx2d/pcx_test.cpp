@@ -116,7 +116,7 @@ TEST_F(PcxTest, BadFilesAreReportedNotDecoded)
         {"empty", {}, "too short"},
         {"header only", std::vector<uint8_t>(200, 0), "too short"},
         {"ends before the pixels", pcx_file(0, 99, 99, {0xC2, 1}), "ends after"},
-        {"impossible size", pcx_file(0, 65535, 65535, {0xFF, 1}), "more than its 898 bytes can hold"},
+        {"impossible size", pcx_file(0, 65535, 65535, {0xFF, 1}), "more than its 899 bytes can hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
