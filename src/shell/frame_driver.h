@@ -51,5 +51,15 @@ float advance_clock(uint32_t now_ms);
 // Forgets the previous call, so the next run_frame is a first call again (tests, recorder).
 void reset_frame_clock();
 
+// Optional timing of run_frame's stages for the recorder's benchmark; null in the show.
+struct FrameProfile {
+    uint64_t (*now_ns)();
+    uint64_t scenes_ns;   // of the last call: all scenes of the frame
+    uint64_t snap_ns;     // snap_greys
+    uint64_t convert_ns;  // the converter
+};
+
+extern FrameProfile* g_frame_profile;
+
 // Returns true once the end position is reached (that frame is not shown).
 bool run_frame();
