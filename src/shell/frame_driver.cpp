@@ -43,6 +43,7 @@ const ScheduleRow SCHEDULE[] = {
     {31, ANY_LOW, 37, ANY_HIGH, text_frame, "text pages"},
 };
 const int SCHEDULE_COUNT = sizeof(SCHEDULE) / sizeof(SCHEDULE[0]);
+static_assert(sizeof(SCHEDULE) / sizeof(SCHEDULE[0]) <= MAX_SCHEDULE_ROWS);
 
 bool schedule_row_contains(const ScheduleRow& w, int32_t order, int32_t row)
 {
@@ -103,8 +104,17 @@ bool run_frame()
 
     FrameProfile* profile = g_frame_profile;
     uint64_t t0 = profile ? profile->now_ns() : 0;
-    for (const ScheduleRow& w : SCHEDULE) {
-        if (schedule_row_contains(w, g_music_order, g_music_row)) {
+    for (int i = 0; i < SCHEDULE_COUNT; ++i) {
+        const ScheduleRow& w = SCHEDULE[i];
+        bool runs = schedule_row_contains(w, g_music_order, g_music_row);
+        if (profile) {
+            uint64_t before = profile->now_ns();
+            if (runs) {
+                w.frame(g_frame, g_depth, step);
+            }
+            profile->row_ns[i] = profile->now_ns() - before;
+            profile->row_ran[i] = runs;
+        } else if (runs) {
             w.frame(g_frame, g_depth, step);
         }
     }

@@ -52,9 +52,13 @@ float advance_clock(uint32_t now_ms);
 void reset_frame_clock();
 
 // Optional timing of run_frame's stages for the recorder's benchmark; null in the show.
+constexpr int MAX_SCHEDULE_ROWS = 16;
+
 struct FrameProfile {
     uint64_t (*now_ns)();
-    uint64_t scenes_ns;   // of the last call: all scenes of the frame
+    uint64_t row_ns[MAX_SCHEDULE_ROWS];  // of the last call: each schedule row's scene, 0 if it did not run
+    bool row_ran[MAX_SCHEDULE_ROWS];
+    uint64_t scenes_ns;   // all scenes of the frame
     uint64_t snap_ns;     // snap_greys
     uint64_t convert_ns;  // the converter
 };
