@@ -126,20 +126,27 @@ static void tunnel_move_points(double time, float step)
     }
 }
 
-// Near points become sprites: size and brightness grow from depth -449 to -284.
+// Size and brightness grow from depth -449 (e = 1) to -300 (full size) and
+// -284 (full brightness at gain 1); from -450 back e <= 0 and nothing shows.
+FlareSprite flare_for_depth(int32_t depth, float flare_gain)
+{
+    const int32_t e = depth / 15 + 30;  // truncating: -16 / 15 is -1
+    const int32_t size = e <= 0 ? 1 : (e < MAX_FLARE_SIZE ? e : MAX_FLARE_SIZE);
+    // From e before the size limit; 0.083333336 is 1/12 in single precision.
+    const double gain = e * static_cast<double>(flare_gain) * static_cast<double>(0.083333336f);
+    return {size, static_cast<float>(gain)};
+}
+
 static void tunnel_draw_flares(const Pixel* sprite)
 {
     const Mesh& mesh = g_tunnel_model.meshes[0];
-    const double twelfth = static_cast<double>(0.083333336f);
     for (int i = 0; i < TUNNEL_POINTS; ++i) {
         if (mesh.depth[i] >= 0) {
             continue;
         }
-        const int32_t e = mesh.depth[i] / 15 + 30;  // truncating: -16 / 15 is -1
-        const int32_t size = e <= 0 ? 1 : (e < MAX_FLARE_SIZE ? e : MAX_FLARE_SIZE);
-        const float gain = static_cast<float>(e * static_cast<double>(g_flare_gain) * twelfth);
-        blit_add_scaled(sprite, g_scratch, SPRITE_SIZE, SPRITE_SIZE, size, size,
-                        mesh.screen_x[i], mesh.screen_y[i], gain);
+        const FlareSprite f = flare_for_depth(mesh.depth[i], g_flare_gain);
+        blit_add_scaled(sprite, g_scratch, SPRITE_SIZE, SPRITE_SIZE, f.size, f.size,
+                        mesh.screen_x[i], mesh.screen_y[i], f.gain);
     }
 }
 

@@ -21,6 +21,14 @@ extern Pixel* g_flare_b;        // 32 x 32 "flare2.pcx", from order 15
 extern Pixel* g_tunnel_overlay; // 80 x 50 "vrom.pcx"
 extern Pixel* g_tunnel_mask;    // 80 x 50 "layer.pcx"
 
+// The sprite drawn for a point at depth (negative in front): size 1..10 pixels
+// and the gain handed to the blitter (not above 0 draws nothing, above 1 acts as 1).
+struct FlareSprite {
+    int32_t size;
+    float gain;
+};
+FlareSprite flare_for_depth(int32_t depth, float flare_gain);
+
 // Builds the tunnel and lens tables, loads the pictures and sets the start state.
 void flare_tunnel_load();
 void flare_tunnel_frame(Pixel* frame, int32_t* depth, float step);

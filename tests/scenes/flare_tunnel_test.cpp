@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gfx2d/blit.h"
 #include "scenes/flare_tunnel.h"
 #include "shell/globals.h"
 #include "shell/load_errors.h"
@@ -190,4 +191,115 @@ TEST_F(FlareTunnel, FadeHasNoFloor)
     EXPECT_EQ(g_tunnel_fade, -3.0f);
     flare_tunnel_frame(g_frame, g_depth, 2.0f);
     EXPECT_EQ(g_tunnel_fade, -7.0f);
+}
+
+TEST(FlareForDepth, SizeAndGainFollowTheDepth)
+{
+    const float twelfth = 0.083333336f;
+    struct Case {
+        int32_t depth;
+        float flare_gain;
+        int32_t size;
+        float gain;
+    } cases[] = {
+        {-449, 1.0f, 1, static_cast<float>(1 * static_cast<double>(twelfth))},  // e = 1
+        {-450, 1.0f, 1, 0.0f},                                                 // e = 0: not drawn
+        {-1000, 1.0f, 1, static_cast<float>(-36 * static_cast<double>(twelfth))},
+        {-300, 1.0f, 10, static_cast<float>(10 * static_cast<double>(twelfth))},
+        {-299, 1.0f, 10, static_cast<float>(11 * static_cast<double>(twelfth))},  // e = 11, size stays 10
+        {-284, 1.0f, 10, static_cast<float>(12 * static_cast<double>(twelfth))},  // full brightness
+        {-16, 1.0f, 10, static_cast<float>(29 * static_cast<double>(twelfth))},   // -16 / 15 = -1
+        {-1, 0.5f, 10, static_cast<float>(30 * 0.5 * static_cast<double>(twelfth))},
+        {-360, 0.0f, 6, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const FlareSprite f = flare_for_depth(c.depth, c.flare_gain);
+        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.gain, c.gain);
+    }
+    EXPECT_GE(flare_for_depth(-284, 1.0f).gain, 1.0f);
+    EXPECT_LT(flare_for_depth(-285, 1.0f).gain, 1.0f);
+}
+
+TEST_F(FlareTunnel, GoldenFramesWithoutFlares)
+{
+    // Order 0: the flare layer is faded by 255, so only the trail and the overlay show.
+    fill(0x00406080);
+    const uint64_t golden[] = {0x1c6a123542b34182, 0x1c61b3b572c673d1};
+    for (int k = 0; k < 2; ++k) {
+        for (int r = 0; r < 20; ++r) {
+            flare_tunnel_frame(g_frame, g_depth, 25.0f);
+        }
+        expect_golden(k == 0 ? "flare order 0 a" : "flare order 0 b",
+                      checksum_pixels(g_frame, FRAME_SIZE), golden[k]);
+    }
+}
+
+// Runs one frame and tells whether the projector filled in the depths.
+static bool projector_ready()
+{
+    flare_tunnel_frame(g_frame, g_depth, 1.0f);
+    for (int i = 0; i < TUNNEL_POINTS; ++i) {
+        if (mesh().depth[i] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(FlareTunnel, FlaresLandOnTheirProjectedPoints)
+{
+    g_music_order = 3;
+    g_tunnel_fade = -1.0f;  // below zero: the layer is not faded at all
+    if (!projector_ready()) {
+        GTEST_SKIP() << "the point projector fills no depths yet";
+    }
+    for (int i = 0; i < TUNNEL_POINTS; ++i) {
+        ASSERT_EQ(mesh().depth[i], mesh().z[i]) << i;  // no turn about x or y: depth is z
+    }
+    // The layer left in g_scratch is exactly the sprites of the near points.
+    std::vector<Pixel> layer(FRAME_SIZE, 0);
+    const std::vector<Pixel> sprite = fixture_sprite();
+    int drawn = 0;
+    for (int i = 0; i < TUNNEL_POINTS; ++i) {
+        if (mesh().depth[i] < 0) {
+            const FlareSprite f = flare_for_depth(mesh().depth[i], 1.0f);
+            blit_add_scaled(sprite.data(), layer.data(), 32, 32, f.size, f.size, mesh().screen_x[i],
+                            mesh().screen_y[i], f.gain);
+            drawn += f.gain > 0;
+        }
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(std::vector<Pixel>(g_scratch, g_scratch + FRAME_SIZE), layer);
+}
+
+TEST_F(FlareTunnel, GoldenFramesWithFlares)
+{
+    g_music_order = 1;
+    if (!projector_ready()) {
+        GTEST_SKIP() << "the point projector fills no depths yet";
+    }
+    struct Step {
+        const char* name;
+        int order, row;
+        float step;
+        int repeat;
+    } steps[] = {
+        {"flare order 1 fading in", 1, 10, 3.0f, 40},
+        {"flare order 3 full", 3, 20, 1.5f, 30},
+        {"flare order 3 row 40", 3, 40, 1.0f, 10},
+        {"flare order 17 mask", 17, 5, 2.0f, 25},
+        {"flare order 19", 19, 50, 1.2f, 25},
+    };
+    const uint64_t golden[] = {0, 0, 0, 0, 0};
+    int k = 0;
+    for (const Step& s : steps) {
+        g_music_order = s.order;
+        g_music_row = s.row;
+        for (int r = 0; r < s.repeat; ++r) {
+            flare_tunnel_frame(g_frame, g_depth, s.step);
+        }
+        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
+    }
 }
