@@ -98,6 +98,9 @@ AudioModule* audio_module_open_memory(const void* data, size_t size, int* error)
         return nullptr;
     }
     openmpt_module_set_repeat_count(mod, -1);  // loop at the end, for ever
+    // The default int16 dither draws random numbers: without it the output is
+    // the same on every run (recordings, checksums).
+    openmpt_module_ctl_set_integer(mod, "dither", 0);
     auto* module = new AudioModule;
     module->mod = mod;
     scan_sync_rows(module);

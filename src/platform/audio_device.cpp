@@ -17,6 +17,7 @@
 static SDL_AudioDeviceID g_device = 0;
 static bool g_sdl_audio_up = false;
 static const char* g_forced_first_driver = nullptr;
+static const char* g_fallback_driver = "dummy";
 static bool g_silent = false;
 static int64_t g_silent_start_ns = 0;  // when silent playback started
 
@@ -166,14 +167,15 @@ int audio_device_open(AudioDeviceInfo* info)
     info->silent = true;
     g_silent = true;
     char dummy_reason[200];
-    int status = try_open("dummy", dummy_reason, sizeof(dummy_reason));
+    int status = try_open(g_fallback_driver, dummy_reason, sizeof(dummy_reason));
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     return status;
 }
 
-void audio_device_force_first_driver(const char* name)
+void audio_device_force_drivers(const char* first, const char* fallback)
 {
-    g_forced_first_driver = name;
+    g_forced_first_driver = first;
+    g_fallback_driver = fallback != nullptr ? fallback : "dummy";
 }
 
 void audio_device_start(AudioModule* module)

@@ -21,8 +21,9 @@ struct AudioDeviceInfo {
 // driver works. The sound libraries' own complaints are kept off the terminal.
 int audio_device_open(AudioDeviceInfo* info);
 
-// Test hook: the driver to try first instead of the system's default (null: default).
-void audio_device_force_first_driver(const char* name);
+// Test hook: the driver to try first instead of the system's default (null:
+// default), and the silent one to fall back to (null: "dummy").
+void audio_device_force_drivers(const char* first, const char* fallback);
 
 // Hands the module to the audio thread and starts the output.
 void audio_device_start(AudioModule* module);

@@ -26,10 +26,10 @@ static std::vector<uint8_t> fast_rows_module()
 
 TEST(AudioDevice, FallsBackToSilentDriverAndKeepsRealTime)
 {
-    audio_device_force_first_driver("no-such-driver");
+    audio_device_force_drivers("no-such-driver", nullptr);
     AudioDeviceInfo info;
     ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
-    audio_device_force_first_driver(nullptr);
+    audio_device_force_drivers(nullptr, nullptr);
     EXPECT_TRUE(info.silent);
     EXPECT_GT(std::strlen(info.reason), 0u);
 
