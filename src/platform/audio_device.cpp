@@ -42,6 +42,18 @@ static int64_t monotonic_ns()
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Whole seconds and the remainder apart, so neither product can overflow in
+// any realistic run time.
+static int64_t frames_to_ns(int64_t frames)
+{
+    return frames / AUDIO_RATE * 1000000000 + frames % AUDIO_RATE * 1000000000 / AUDIO_RATE;
+}
+
+static int64_t ns_to_frames(int64_t ns)
+{
+    return ns / 1000000000 * AUDIO_RATE + ns % 1000000000 * AUDIO_RATE / 1000000000;
+}
+
 static void push_row(void*, const RowEvent& event)
 {
     ring_push(g_rows, event);  // a full ring (main thread stalled for seconds) drops the change
@@ -75,23 +87,24 @@ static void audio_callback(void*, Uint8* stream, int len)
 // The silent driver calls back at its own uneven pace, so this callback keeps
 // the schedule itself: buffer [F, F + N) is due when a real device would ask
 // for it, at g_silent_start_ns + (F - N) / 44100 s. It renders every buffer
-// due up to one buffer ahead of now (catching up after a slow call), sleeps
+// due up to three buffers ahead of now (catching up after a slow call, and
+// far enough ahead that a late call does not stall the clock), sleeps
 // when called early, and dates each buffer by its due time. The sound is dropped.
 static void silent_callback(void*, Uint8* stream, int len)
 {
     const uint32_t frames = stream_frames(len);
     const auto n = static_cast<int64_t>(frames);
-    const int64_t buffer_ns = n * 1000000000 / AUDIO_RATE;
+    const int64_t ahead_ns = frames_to_ns(3 * n);
     bool rendered = false;
     for (;;) {
         const uint64_t first = audio_module_frames_rendered(g_module);
-        const int64_t due = g_silent_start_ns + (static_cast<int64_t>(first) - n) * 1000000000 / AUDIO_RATE;
+        const int64_t due = g_silent_start_ns + frames_to_ns(static_cast<int64_t>(first) - n);
         const int64_t now = monotonic_ns();
-        if (due > now + buffer_ns) {
+        if (due > now + ahead_ns) {
             if (rendered) {
                 break;
             }
-            const int64_t wait_ns = due - now - buffer_ns;
+            const int64_t wait_ns = due - now - ahead_ns;
             timespec ts{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
             nanosleep(&ts, nullptr);
         }
@@ -210,8 +223,9 @@ int64_t audio_device_heard_frame()
     // buffer [frame - N, frame) began to play. Nothing past what was rendered
     // can be heard.
     const auto n = static_cast<int64_t>(AUDIO_BUFFER_FRAMES);
-    const int64_t elapsed_ns = std::max<int64_t>(monotonic_ns() - time_ns, 0);
-    int64_t heard = static_cast<int64_t>(frame) - n + elapsed_ns * AUDIO_RATE / 1000000000;
+    // Negative when the silent driver rendered a buffer ahead of its due time.
+    const int64_t elapsed_ns = monotonic_ns() - time_ns;
+    int64_t heard = static_cast<int64_t>(frame) - n + ns_to_frames(elapsed_ns);
     heard = std::min(heard, static_cast<int64_t>(frame) + n - 1);
     g_heard_frame = std::max(heard, g_heard_frame);
     return g_heard_frame;

@@ -26,7 +26,7 @@ int music_startup()
         music_error_exit("Can't initialize device");
     }
     if (device.silent) {
-        std::printf("\nno sound device (%s): the show runs silently\n", device.reason);
+        std::printf("\nrunning silently: %s\n", device.reason);  // the reason why no sound device opened
         std::fflush(stdout);
     }
     g_music = audio_module_open_file(MUSIC_PATH, &g_music_error);

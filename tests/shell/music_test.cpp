@@ -82,8 +82,9 @@ TEST(MusicStartup, BadMusicFileEndsWithCantPlayTheFile)
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(ends_with(r.out, c.line)) << r.out;
         // The silent fallback announced itself on a line of its own first.
-        EXPECT_NE(r.out.find("\nno sound device ("), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("): the show runs silently\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nrunning silently: Audio target 'no-such-driver' not available\n"),
+                  std::string::npos)
+            << r.out;
     }
 }
 
@@ -102,7 +103,7 @@ TEST(MusicStartup, GoodModuleStartsSilently)
     dir.write("tavrin.mo3", write_tiny_it(TinyIt{}));
     ChildResult r = startup_in_child("no-such-driver", nullptr);
     EXPECT_EQ(r.status, 99);  // music_startup returned 0
-    EXPECT_TRUE(ends_with(r.out, "): the show runs silently\n")) << r.out;
+    EXPECT_EQ(r.out, "\nrunning silently: Audio target 'no-such-driver' not available\n");
 }
 
 // Live playback of a module written to data/tavrin.mo3: speed 4, tempo 125,
