@@ -34,6 +34,11 @@ bool audio_library_version_ok()
     return audio_version_sufficient(openmpt_get_library_version(), OPENMPT_API_VERSION);
 }
 
+const char* audio_library_name()
+{
+    return "libopenmpt";
+}
+
 const char* audio_library_built_version()
 {
     return OPENMPT_API_VERSION_STRINGIZE(OPENMPT_API_VERSION_MAJOR) "." OPENMPT_API_VERSION_STRINGIZE(

@@ -48,7 +48,8 @@ struct AudioPosition {
 // (versions packed as major << 24 | minor << 16 | patch).
 bool audio_version_sufficient(uint32_t runtime, uint32_t built);
 bool audio_library_version_ok();
-// "major.minor" of the decoder version built against, for the version message.
+// The decoder's name and the "major.minor" version built against, for the version message.
+const char* audio_library_name();
 const char* audio_library_built_version();
 
 // A decoded module, its sync rows and its render position. Opaque.

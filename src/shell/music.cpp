@@ -17,7 +17,7 @@ static int g_music_error = AUDIO_OK;
 int music_startup()
 {
     if (!audio_library_version_ok()) {
-        std::printf("libopenmpt version %s was not loaded\n", audio_library_built_version());
+        std::printf("%s version %s was not loaded\n", audio_library_name(), audio_library_built_version());
         return 1;
     }
     AudioDeviceInfo device;

@@ -50,6 +50,7 @@ TEST(AudioVersion, RuntimeMustBeAtLeastTheBuiltVersion)
         EXPECT_EQ(audio_version_sufficient(c.runtime, c.built), c.ok);
     }
     EXPECT_TRUE(audio_library_version_ok());
+    EXPECT_STREQ(audio_library_name(), "libopenmpt");
     EXPECT_STREQ(audio_library_built_version(), "0.6");
 }
 
