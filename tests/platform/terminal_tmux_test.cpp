@@ -42,7 +42,9 @@ static bool tmux_available()
 // unchanged and EXIT=<status> when the show ended.
 class ShowPane {
 public:
-    ShowPane(int cols, int rows, const std::string& args)
+    // interactive: the show is started from an interactive shell with job
+    // control (for Ctrl+Z and fg) instead of a script.
+    ShowPane(int cols, int rows, const std::string& args, bool interactive = false)
     {
         static int panes = 0;
         socket_ = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes);
@@ -56,8 +58,15 @@ public:
                << "echo EXIT=$S\n"
                << "sleep 30\n";
         script.close();
-        tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-             " -c '" + dir_.root().string() + "' -s show 'sh ./run.sh'");
+        std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
+        std::string dir = " -c '" + dir_.root().string() + "'";
+        if (!interactive) {
+            tmux("new-session -d" + size + dir + " -s show 'sh ./run.sh'");
+            return;
+        }
+        tmux("new-session -d" + size + dir + " -s show 'sh -i'");
+        keys("\"sh -c 'echo \\$\\$ > pid; exec \\\"\\$0\\\"' " + binary + " " + args +
+             "; echo EXIT=\\$?\" Enter");
     }
 
     ~ShowPane() { tmux("kill-server"); }
@@ -220,4 +229,35 @@ TEST(TerminalTmux, CrashRestoresTheTerminal)
     ASSERT_EQ(kill(pane.show_pid(), SIGSEGV), 0);
     ASSERT_TRUE(pane.wait_for_exit(std::to_string(128 + SIGSEGV)));
     pane.expect_restored();
+}
+
+TEST(TerminalTmux, CtrlZRestoresAndFgResumes)
+{
+    REQUIRE_TMUX();
+    ShowPane pane(80, 50, "", true);
+    ASSERT_TRUE(pane.wait_for_show());
+    pane.keys("C-z");
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.display("#{alternate_on}") == "0"; }));
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+
+    pane.keys("'fg; echo EXIT=$?' Enter");
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.display("#{alternate_on}") == "1"; }));
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
+    EXPECT_NE(pane.capture(true).find("\x1b["), std::string::npos) << "no repaint after fg";
+
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0"));
+    EXPECT_EQ(pane.display("#{alternate_on}"), "0");
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "1");
+}
+
+TEST(TerminalBinary, RefusesWithoutTerminalAndChangesNothing)
+{
+    ScopedDataDir dir;
+    std::string binary = (build_dir() / "tavrin").string();
+    std::string out = run_command("'" + binary + "' </dev/null 2>&1; echo EXIT=$?");
+    EXPECT_EQ(out, "loading.............\n"
+                   "tavrin needs a terminal: standard input and output must both be a terminal\n"
+                   "EXIT=1\n");
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
