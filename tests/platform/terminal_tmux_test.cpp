@@ -261,3 +261,24 @@ TEST(TerminalBinary, RefusesWithoutTerminalAndChangesNothing)
                    "EXIT=1\n");
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
+
+TEST(TerminalTmux, ResizeRedrawsForTheNewSize)
+{
+    REQUIRE_TMUX();
+    ShowPane pane(80, 50, "");
+    ASSERT_TRUE(pane.wait_for_show());
+    auto notice_shown = [&] { return pane.capture(false).find("at least 40x24") != std::string::npos; };
+    EXPECT_FALSE(notice_shown());
+
+    pane.tmux("resize-window -t show -x 30 -y 12");
+    ASSERT_TRUE(ShowPane::wait_for(notice_shown)) << "no size notice after shrinking";
+
+    pane.tmux("resize-window -t show -x 100 -y 60");
+    ASSERT_TRUE(ShowPane::wait_for([&] { return !notice_shown(); })) << "notice stays after growing";
+    EXPECT_EQ(pane.display("#{alternate_on}"), "1");
+    EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
+
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0"));
+    pane.expect_restored();
+}
