@@ -159,3 +159,36 @@ TEST(Terminal, KeysReadOnePerCall)
     EXPECT_EQ(WEXITSTATUS(status), 2) << "only 'x' besides Esc";
     EXPECT_EQ(out.find("x"), std::string::npos) << "typed keys must not echo";
 }
+
+// Keys typed while loading (line mode, before the switch) stay queued and
+// are read one per call once the show runs; the Esc among them ends it.
+TEST(Terminal, KeysTypedDuringLoadingAreRead)
+{
+    auto child = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // "loading"
+        std::string error;
+        if (!open_console(&error)) {
+            return 99;
+        }
+        int keys[3] = {KEY_NONE, KEY_NONE, KEY_NONE};
+        int found = 0;
+        auto start = std::chrono::steady_clock::now();
+        while (found < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            int key = poll_key();
+            if (key != KEY_NONE) {
+                keys[found++] = key;
+            }
+        }
+        close_console();
+        // 'a', 'b', then Esc: status 1.
+        return keys[0] == 'a' && keys[1] == 'b' && keys[2] == KEY_ESCAPE ? 1 : 10 + found;
+    };
+    auto feed = [](int master) {
+        ssize_t n = write(master, "ab\x1b", 3);
+        (void)n;
+    };
+    int status = -1;
+    run_on_pty(80, 50, child, feed, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
