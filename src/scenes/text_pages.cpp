@@ -59,8 +59,12 @@ void text_frame(Pixel* frame, int32_t* depth, float step)
     }
 
     if (g_text_page < TEXT_PAGES) {
-        draw_text(g_text + TEXT_PAGE_BYTES * g_text_page, TEXT_X, TEXT_Y, frame,
-                  static_cast<float>(0.1 * tau));
+        // Nothing to write before load_text and load_font have run (a driver
+        // test running the schedule bare).
+        if (g_text != nullptr && g_font != nullptr) {
+            draw_text(g_text + TEXT_PAGE_BYTES * g_text_page, TEXT_X, TEXT_Y, frame,
+                      static_cast<float>(0.1 * tau));
+        }
     } else {
         g_text_fade = static_cast<float>(g_text_fade + 5.0 * step);
     }
