@@ -49,9 +49,10 @@ int quadrant_level(const uint8_t* glyph, int row0, uint8_t mask)
 
 }  // namespace
 
+// c1 is an 8-bit green; only its low 8 bits are used, so the read stays in the table.
 int32_t GlyphConverter::cell_for_colour(int32_t, int32_t c1, int32_t)
 {
-    const int32_t v = c1 >> LEVEL_SHIFT;
+    const int32_t v = (c1 & 0xff) >> LEVEL_SHIFT;
     return table_[v * UNIFORM_STRIDE];
 }
 

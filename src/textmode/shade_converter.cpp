@@ -3,6 +3,8 @@
 // Owns g_shade_converter; table index r6 * 4096 + g6 * 64 + b6.
 #include "textmode/shade_converter.h"
 
+#include "shell/numeric.h"
+
 namespace {
 
 constexpr int32_t CHAR_LIGHT = 176;   // mostly background
@@ -42,13 +44,14 @@ constexpr MixTables make_mix_tables()
 
 constexpr MixTables MIXES = make_mix_tables();
 
-// Squared distance in 6-bit units; at most 3 * 9999^2, inside int32.
+// Squared distance in 6-bit units; at most 3 * 9999^2 for 6-bit inputs. Wraps
+// like 32-bit integer arithmetic for anything larger.
 inline int32_t distance(const int32_t* x, int32_t r, int32_t g, int32_t b)
 {
-    const int32_t dr = x[0] - r;
-    const int32_t dg = x[1] - g;
-    const int32_t db = x[2] - b;
-    return dr * dr + dg * dg + db * db;
+    const int32_t dr = wrap_sub(x[0], r);
+    const int32_t dg = wrap_sub(x[1], g);
+    const int32_t db = wrap_sub(x[2], b);
+    return wrap_add(wrap_add(wrap_mul(dr, dr), wrap_mul(dg, dg)), wrap_mul(db, db));
 }
 
 inline int32_t channel6(Pixel p, int shift)

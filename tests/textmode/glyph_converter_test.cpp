@@ -162,6 +162,10 @@ TEST(GlyphConverter, GreenOnly)
     EXPECT_EQ(dst[1], 0x0720);
     EXPECT_EQ(dst[2], 0x0720);
     EXPECT_EQ(dst[3], 0x0730);
+    // Only the green argument counts, and only its low 8 bits.
+    EXPECT_EQ(conv.cell_for_colour(255, 0x80, 255), 0x0730);
+    EXPECT_EQ(conv.cell_for_colour(0, 0x180, 0), 0x0730);
+    EXPECT_EQ(conv.cell_for_colour(0, -1, 0), conv.cell_for_colour(0, 0xff, 0));
 }
 
 TEST(GlyphConverter, ConvertGeometry)
