@@ -139,8 +139,7 @@ def box_glyph(up, down, left, right):
     band = set()    # area covered by double arms, 3 pixels wide
     single = set()  # single lines, 1 pixel wide
 
-    def add_v(weight, y0, y1, start):
-        # start: how far into the centre the arm reaches
+    def add_v(weight, y0, y1):
         if weight == 1:
             for y in range(min(y0, y1), max(y0, y1) + 1):
                 single.add((cx, y))
@@ -161,9 +160,9 @@ def box_glyph(up, down, left, right):
         return 0
 
     if up:
-        add_v(up, 0, cy + (centre_extent(up, horiz) if not down else 1), 0)
+        add_v(up, 0, cy + (centre_extent(up, horiz) if not down else 1))
     if down:
-        add_v(down, ch - 1, cy - (centre_extent(down, horiz) if not up else 1), 0)
+        add_v(down, ch - 1, cy - (centre_extent(down, horiz) if not up else 1))
     for weight, x0, sign in ((left, 0, 1), (right, cw - 1, -1)):
         if not weight:
             continue
@@ -385,9 +384,6 @@ def show(g):
 
 
 # ------------------------------------------------------------------ output
-
-NAMES = {}
-
 
 def emit(font):
     lines = [
