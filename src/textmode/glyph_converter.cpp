@@ -52,6 +52,9 @@ int quadrant_level(const uint8_t* glyph, int row0, uint8_t mask)
 // c1 is an 8-bit green; only its low 8 bits are used, so the read stays in the table.
 int32_t GlyphConverter::cell_for_colour(int32_t, int32_t c1, int32_t)
 {
+    if (table_ == nullptr) {
+        return 0;
+    }
     const int32_t v = (c1 & 0xff) >> LEVEL_SHIFT;
     return table_[v * UNIFORM_STRIDE];
 }
@@ -96,6 +99,9 @@ void GlyphConverter::build_table(uint32_t flags)
 void GlyphConverter::convert(const Pixel* src, ScreenRect rect, int32_t src_stride,
                              int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     const int32_t w = rect.right - rect.left;
     const int32_t h = rect.bottom - rect.top;
     for (int32_t y = 0; y < h; ++y) {
@@ -111,6 +117,9 @@ void GlyphConverter::convert(const Pixel* src, ScreenRect rect, int32_t src_stri
 void GlyphConverter::convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
                                  int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     const int32_t w = (rect.right - rect.left) / 2;
     const int32_t h = (rect.bottom - rect.top) / 2;
     for (int32_t y = 0; y < h; ++y) {
@@ -128,6 +137,9 @@ void GlyphConverter::convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_
 void GlyphConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
                                  int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     const int32_t w = (rect.right - rect.left) / 4;
     const int32_t h = (rect.bottom - rect.top) / 4;
     const auto quarter = [src_stride](const Pixel* p) {

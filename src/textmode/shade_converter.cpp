@@ -128,6 +128,9 @@ void ShadeConverter::build_table(uint32_t)
 void ShadeConverter::convert(const Pixel* src, ScreenRect rect, int32_t src_stride,
                              int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     const int32_t w = rect.right - rect.left;
     const int32_t h = rect.bottom - rect.top;
     for (int32_t y = 0; y < h; ++y) {
@@ -177,12 +180,18 @@ void convert_blocks(const Cell* table, const Pixel* src, ScreenRect rect, int32_
 void ShadeConverter::convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
                                  int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     convert_blocks<2>(table_, src, rect, src_stride, dst_x, dst_y, dst);
 }
 
 void ShadeConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
                                  int32_t dst_x, int32_t dst_y, Cell* dst)
 {
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
     convert_blocks<4>(table_, src, rect, src_stride, dst_x, dst_y, dst);
 }
 

@@ -240,3 +240,20 @@ TEST(GlyphConverter, Convert4x4AveragesEachQuarterRoundedDown)
     EXPECT_EQ(dst[FRAME_SIZE - 1], conv.table()[index_of(0, 1, 15, 3)]);
     EXPECT_EQ(dst[FRAME_SIZE - 2], SENTINEL);
 }
+
+// Before build_table there is nothing to look up: the conversions leave the
+// cells alone instead of reading through a null table.
+TEST(GlyphConverter, UnbuiltConverterWritesNothing)
+{
+    GlyphConverter conv;
+    const Pixel src[16] = {};
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_2x2(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_4x4(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    for (Cell c : dst) {
+        ASSERT_EQ(c, SENTINEL);
+    }
+    EXPECT_EQ(conv.cell_for_colour(0, 0x80, 0), 0);
+}

@@ -226,3 +226,19 @@ TEST(ShadeConverter, Convert4x4AveragesRoundedDown)
     EXPECT_EQ(dst[20 * 80 + 12], SENTINEL);
     EXPECT_EQ(dst[21 * 80 + 10], SENTINEL);
 }
+
+// Before build_table there is nothing to look up: the conversions leave the
+// cells alone instead of reading through a null table.
+TEST(ShadeConverter, UnbuiltConverterWritesNothing)
+{
+    ShadeConverter conv;
+    const Pixel src[16] = {};
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_2x2(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_4x4(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    for (Cell c : dst) {
+        ASSERT_EQ(c, SENTINEL);
+    }
+}
