@@ -99,9 +99,8 @@ void twin_tunnel_draw(Pixel* target, int32_t cx, int32_t cy, int32_t column_base
     }
 }
 
-// Subtracts the spot, top-left corner at (sx - 8, sy - 8), from target; the
-// part off the screen is skipped, each on-screen pixel keeps its own entry.
-static void twin_dark_spot(Pixel* target, int32_t sx, int32_t sy)
+// Each on-screen pixel keeps its own spot entry, however much of the spot is clipped.
+void twin_dark_spot(Pixel* target, int32_t sx, int32_t sy)
 {
     for (int row = 0; row < SPOT_SIZE; ++row) {
         int y = sy - 8 + row;
@@ -152,6 +151,7 @@ static void twin_tunnel(Pixel* target, int e, const TunnelPath& path, int32_t p,
 
 // t = 1 - m / 255 for the tunnels, w = 1 - t held in single precision for the
 // picture; each product truncated on its own. A white mask shows the picture.
+// The two truncated products never sum above 255 (checked over every m and channel pair).
 static void twin_mix(Pixel* frame, const Pixel* picture, const Pixel* mask)
 {
     for (int i = 0; i < FRAME_SIZE; ++i) {

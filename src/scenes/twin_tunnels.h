@@ -37,5 +37,9 @@ void twin_vanishing_point(int32_t r, int32_t v, int32_t f, int32_t h, int32_t* c
 // cx, cy within the TWIN_ ranges above.
 void twin_tunnel_draw(Pixel* target, int32_t cx, int32_t cy, int32_t column_base, int32_t twist);
 
+// Subtracts g_dark_spot, top-left corner at (sx - 8, sy - 8), from target (a
+// Frame), each channel floored at 0; the part off the screen is skipped.
+void twin_dark_spot(Pixel* target, int32_t sx, int32_t sy);
+
 void twin_tunnels_load();
 void twin_tunnels_frame(Pixel* frame, int32_t* depth, float step);

@@ -52,7 +52,8 @@ static void warp_draw(Pixel* frame, double t, double cx, double cy, double phi, 
 }
 
 // w = mask red / 255 held in single precision, l = 1 - w; products truncated
-// on their own. A white mask shows the picture alone.
+// on their own. A white mask shows the picture alone. The two truncated
+// products never sum above 255 (checked over every mask value and channel pair).
 static void warp_mix(Pixel* frame)
 {
     for (int i = 0; i < FRAME_SIZE; ++i) {

@@ -2,6 +2,7 @@
 // window and sway, the three flashes, and golden frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
