@@ -25,7 +25,7 @@ void draw_cells(const Cell* cells, std::vector<uint8_t>& out)
             for (int gy = 0; gy < FONT_GLYPH_H; ++gy) {
                 uint8_t* row = &out[((static_cast<size_t>(cy) * FONT_GLYPH_H + gy) * CELL_IMAGE_W + cx * 8) * 3];
                 for (int gx = 0; gx < FONT_GLYPH_W; ++gx) {
-                    const uint8_t* colour = (glyph[gy] & (0x80 >> gx)) ? fg : bg;
+                    const uint8_t* colour = (glyph[gy] & (1 << gx)) ? fg : bg;
                     row[gx * 3] = colour[0];
                     row[gx * 3 + 1] = colour[1];
                     row[gx * 3 + 2] = colour[2];
