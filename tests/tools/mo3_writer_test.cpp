@@ -2,6 +2,7 @@
 // format's description, and the music chunk's fixed layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -100,6 +101,54 @@ private:
     int bits_left_ = 0;
 };
 
+// MO3 16-bit delta sample decoder: control bits only, MSB first. Per value a
+// prefix of high bits (one bit per group, two while the width dh < 5, each
+// group followed by a "more" bit), then dh low bits; bit 0 of the result is
+// the sign (1: +v/2, 0: -(v/2) - 1); dh = (dh + top bit index, 1 below 4) / 2.
+std::optional<std::vector<int16_t>> delta_unpack(const std::vector<uint8_t>& in, size_t count)
+{
+    size_t pos = 0;
+    int bits_left = 0;
+    uint8_t ctrl = 0;
+    auto bit = [&](uint32_t& b) {
+        if (bits_left == 0) {
+            if (pos >= in.size()) return false;
+            ctrl = in[pos++];
+            bits_left = 8;
+        }
+        b = (ctrl >> --bits_left) & 1;
+        return true;
+    };
+    std::vector<int16_t> out;
+    uint32_t dh = 8;
+    uint16_t previous = 0;
+    while (out.size() < count) {
+        uint32_t v = 0, b, more = 1;
+        while (more) {
+            if (!bit(b)) return std::nullopt;
+            v = (v << 1 | b) & 0xFFFF;
+            if (dh < 5) {
+                if (!bit(b)) return std::nullopt;
+                v = (v << 1 | b) & 0xFFFF;
+            }
+            if (!bit(more)) return std::nullopt;
+        }
+        for (uint32_t i = 0; i < dh; ++i) {
+            if (!bit(b)) return std::nullopt;
+            v = (v << 1 | b) & 0xFFFF;
+        }
+        uint32_t top = 1;
+        if (v >= 4)
+            for (top = 15; !((v >> top) & 1) && top > 1;) --top;
+        dh = (dh + top) >> 1;
+        uint16_t delta = (v & 1) ? static_cast<uint16_t>(v >> 1) : static_cast<uint16_t>(~(v >> 1));
+        previous = static_cast<uint16_t>(previous + delta);
+        out.push_back(static_cast<int16_t>(previous));
+    }
+    if (pos != in.size()) return std::nullopt;
+    return out;
+}
+
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed, int alphabet)
 {
     std::mt19937 rng(seed);
@@ -148,6 +197,32 @@ TEST(Mo3Compress, RoundTripsThroughTheDecoder)
     }
 }
 
+TEST(Mo3DeltaPack, RoundTripsThroughTheDecoder)
+{
+    std::mt19937 rng(5);
+    std::vector<int16_t> noise(5000), sine(20000), extremes;
+    for (int16_t& v : noise) v = static_cast<int16_t>(rng());
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<int16_t>(std::lround(20000.0 * std::sin(i * 0.01)));
+    for (int i = 0; i < 64; ++i) extremes.push_back(static_cast<int16_t>(i % 3 == 0 ? -32768 : i % 3 == 1 ? 32767 : 0));
+    struct Case {
+        const char* name;
+        std::vector<int16_t> pcm;
+    } cases[] = {
+        {"silence", std::vector<int16_t>(1000, 0)}, {"full-scale noise", noise},
+        {"slow sine", sine},                        {"extremes", extremes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<int16_t>> back = delta_unpack(mo3_delta_pack(c.pcm), c.pcm.size());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, c.pcm);
+    }
+    // A smooth wave packs well below its 2 bytes per value; silence settles at
+    // 4 bits per value (dh 1: a 2-bit group, its "more" bit, one low bit).
+    EXPECT_LT(mo3_delta_pack(sine).size(), sine.size() * 2 * 2 / 3);
+    EXPECT_EQ(mo3_delta_pack(std::vector<int16_t>(1000, 0)).size(), 502u);
+}
+
 TEST(Mo3Writer, ContainerHeaderAndChunkLayout)
 {
     Song song = build_song();
@@ -161,7 +236,7 @@ TEST(Mo3Writer, ContainerHeaderAndChunkLayout)
     };
     EXPECT_EQ(u32(4), music.size());
     size_t pcm_bytes = 0;
-    for (const Sample& s : song.samples) pcm_bytes += 2 * s.pcm.size();
+    for (const Sample& s : song.samples) pcm_bytes += mo3_delta_pack(s.pcm).size();
     EXPECT_EQ(file.size(), 12 + u32(8) + pcm_bytes);
     // Song name "tavrin", empty message, then the header: channels, orders.
     const std::vector<uint8_t> start = {'t', 'a', 'v', 'r', 'i', 'n', 0, 0, CH_COUNT, SONG_ORDERS, 0};

@@ -20,6 +20,7 @@ constexpr uint32_t MO3_MODULE = 0x20000;            // always set by the origina
 
 constexpr uint16_t MO3_SAMPLE_16BIT = 0x01;
 constexpr uint16_t MO3_SAMPLE_LOOP = 0x10;
+constexpr uint16_t MO3_SAMPLE_DELTA = 0x2000;
 
 // Track commands.
 constexpr uint8_t CMD_NOTE = 0x01, CMD_INSTRUMENT = 0x02, CMD_PANNING = 0x0B, CMD_VOLUME = 0x0F;
@@ -227,6 +228,43 @@ std::vector<uint8_t> mo3_compress(const std::vector<uint8_t>& data)
     return out.out;
 }
 
+std::vector<uint8_t> mo3_delta_pack(const std::vector<int16_t>& pcm)
+{
+    LzOutput out;  // control bits only: the whole stream is bits
+    unsigned dh = 8;
+    int16_t previous = 0;
+    for (int16_t value : pcm) {
+        int delta = static_cast<int16_t>(static_cast<uint16_t>(value - previous));
+        uint32_t v = delta >= 0 ? 2u * static_cast<uint32_t>(delta) + 1u : 2u * static_cast<uint32_t>(-delta - 1);
+        uint32_t high = v >> dh;
+        int high_bits = 1;
+        while ((high >> high_bits) != 0) ++high_bits;
+        if (dh < 5) {
+            if (high_bits < 2) high_bits = 2;
+            high_bits += high_bits & 1;
+            for (int i = high_bits - 1; i > 0; i -= 2) {
+                out.bit((high >> i) & 1);
+                out.bit((high >> (i - 1)) & 1);
+                out.bit(i > 1 ? 1 : 0);
+            }
+        } else {
+            for (int i = high_bits - 1; i >= 0; --i) {
+                out.bit((high >> i) & 1);
+                out.bit(i > 0 ? 1 : 0);
+            }
+        }
+        for (int i = static_cast<int>(dh) - 1; i >= 0; --i) out.bit((v >> i) & 1);
+        unsigned top = 1;
+        if (v >= 4) {
+            top = 15;
+            while (!((v >> top) & 1) && top > 1) --top;
+        }
+        dh = (dh + top) >> 1;
+        previous = value;
+    }
+    return out.out;
+}
+
 std::vector<uint8_t> mo3_music_chunk(const Song& song)
 {
     const size_t channels = song.channels.size();
@@ -290,7 +328,7 @@ std::vector<uint8_t> mo3_music_chunk(const Song& song)
         w.u32(static_cast<uint32_t>(s.pcm.size()));
         w.u32(s.loop_start);
         w.u32(s.loop_end);
-        w.u16(MO3_SAMPLE_16BIT | (loop ? MO3_SAMPLE_LOOP : 0));
+        w.u16(MO3_SAMPLE_16BIT | MO3_SAMPLE_DELTA | (loop ? MO3_SAMPLE_LOOP : 0));
         w.u8(0);  // auto-vibrato type, sweep, depth, rate: none
         w.u8(0);
         w.u8(0);
@@ -298,7 +336,7 @@ std::vector<uint8_t> mo3_music_chunk(const Song& song)
         w.u8(s.global_volume);
         w.u32(0);  // sustain loop: none
         w.u32(0);
-        w.u32(0);  // compressed size 0: raw PCM follows the music chunk
+        w.u32(static_cast<uint32_t>(mo3_delta_pack(s.pcm).size()));  // packed data follows the music chunk
         w.u16(0);
     }
     return w.bytes;
@@ -314,7 +352,6 @@ std::vector<uint8_t> write_mo3(const Song& song)
     w.u32(static_cast<uint32_t>(music.size()));
     w.u32(static_cast<uint32_t>(packed.size()));
     w.append(packed);
-    for (const Sample& s : song.samples)
-        for (int16_t v : s.pcm) w.u16(static_cast<uint16_t>(v));
+    for (const Sample& s : song.samples) w.append(mo3_delta_pack(s.pcm));
     return w.bytes;
 }
