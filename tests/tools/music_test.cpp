@@ -79,7 +79,7 @@ TEST(Music, LibopenmptLoadsTheLayout)
     ASSERT_TRUE(mod);
     EXPECT_EQ(openmpt_module_get_num_orders(mod.get()), SONG_ORDERS);
     EXPECT_EQ(openmpt_module_get_num_channels(mod.get()), CH_COUNT);
-    EXPECT_EQ(openmpt_module_get_num_samples(mod.get()), SMP_COUNT_PLUS_ONE - 1);
+    EXPECT_EQ(openmpt_module_get_num_samples(mod.get()), SAMPLE_COUNT);
     for (int order = 0; order < SONG_ORDERS; ++order) {
         SCOPED_TRACE(order);
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);

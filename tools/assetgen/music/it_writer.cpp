@@ -30,14 +30,14 @@ std::vector<uint8_t> pack_pattern(const Song& song, const Pattern& pattern)
             uint8_t mask = 0;
             if (c.note != NOTE_NONE) mask |= MASK_NOTE;
             if (c.instrument) mask |= MASK_INSTRUMENT;
-            if (c.vol != VOL_NONE || c.pan != VOL_NONE) mask |= MASK_VOLPAN;
+            if (c.vol != VOL_NONE) mask |= MASK_VOLPAN;
             if (c.effect != FX_NONE) mask |= MASK_EFFECT;
             if (!mask) continue;
             w.u8((ch + 1) | 0x80);
             w.u8(mask);
             if (mask & MASK_NOTE) w.u8(it_note(c.note));
             if (mask & MASK_INSTRUMENT) w.u8(c.instrument);
-            if (mask & MASK_VOLPAN) w.u8(c.vol != VOL_NONE ? c.vol : 128 + c.pan);
+            if (mask & MASK_VOLPAN) w.u8(c.vol);
             if (mask & MASK_EFFECT) {
                 w.u8(c.effect);
                 w.u8(c.param);

@@ -23,17 +23,13 @@ constexpr uint16_t MO3_SAMPLE_LOOP = 0x10;
 constexpr uint16_t MO3_SAMPLE_DELTA = 0x2000;
 
 // Track commands.
-constexpr uint8_t CMD_NOTE = 0x01, CMD_INSTRUMENT = 0x02, CMD_PANNING = 0x0B, CMD_VOLUME = 0x0F;
+constexpr uint8_t CMD_NOTE = 0x01, CMD_INSTRUMENT = 0x02, CMD_VOLUME = 0x0F;
 
-// IT effect letter -> MO3 command; 0 where the song never uses the letter.
+// IT effect letter -> MO3 command, for the letters the song uses.
 uint8_t mo3_effect(uint8_t it_effect)
 {
     switch (it_effect) {
-    case FX_SPEED: return 0x21;
-    case FX_VOLSLIDE: return 0x22;
-    case FX_CHANNEL_VOL: return 0x28;
     case FX_EXTENDED: return 0x2B;
-    case FX_TEMPO: return 0x2C;
     case FX_GLOBAL_VOL: return 0x16;
     default: return 0;
     }
@@ -58,7 +54,6 @@ void cell_commands(const Cell& c, std::vector<uint8_t>& out)
     if (c.note != NOTE_NONE) put(CMD_NOTE, c.note == NOTE_OFF ? 0xFF : c.note == NOTE_CUT ? 0xFE : c.note);
     if (c.instrument) put(CMD_INSTRUMENT, static_cast<uint8_t>(c.instrument - 1));
     if (c.vol != VOL_NONE) put(CMD_VOLUME, c.vol);
-    else if (c.pan != VOL_NONE) put(CMD_PANNING, c.pan >= 64 ? 0xFF : static_cast<uint8_t>(c.pan * 4));
     if (c.effect != FX_NONE && mo3_effect(c.effect)) put(mo3_effect(c.effect), c.param);
 }
 

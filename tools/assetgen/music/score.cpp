@@ -323,8 +323,8 @@ void place_drums(Arranger& a, int order, std::vector<int>& kick_rows)
 // Chord tone i (0 root, 1 third, 2 fifth, 3 root an octave up, ...) at or above `low`.
 int chord_tone(const Chord& c, int i, int low)
 {
-    static const int MINOR[3] = {0, 3, 7}, MAJOR[3] = {0, 4, 7};
-    int semis = (c.minor ? MINOR : MAJOR)[i % 3] + 12 * (i / 3);
+    static const int TRIAD[2][3] = {{0, 4, 7}, {0, 3, 7}};  // major, minor
+    int semis = TRIAD[c.minor ? 1 : 0][i % 3] + 12 * (i / 3);
     int base = low + ((c.root - low) % 12 + 12) % 12;  // lowest root at or above low
     return base + semis;
 }

@@ -10,22 +10,17 @@
 constexpr uint8_t NOTE_NONE = 255;  // Cell.note: nothing on this row
 constexpr uint8_t NOTE_OFF = 254;   // Cell.note: key off (===)
 constexpr uint8_t NOTE_CUT = 253;   // Cell.note: note cut (^^^)
-constexpr uint8_t VOL_NONE = 255;   // Cell.vol and Cell.pan: empty volume column
+constexpr uint8_t VOL_NONE = 255;   // Cell.vol: empty volume column
 
 // IT effect letters as numbers (A = 1 ... Z = 26); 0 is no effect.
 constexpr uint8_t FX_NONE = 0;
-constexpr uint8_t FX_SPEED = 1;          // Axx
-constexpr uint8_t FX_VOLSLIDE = 4;       // Dxy
-constexpr uint8_t FX_CHANNEL_VOL = 13;   // Mxx, 0..64
 constexpr uint8_t FX_EXTENDED = 19;      // Sxy; S2x is the show's sync effect
-constexpr uint8_t FX_TEMPO = 20;         // Txx
 constexpr uint8_t FX_GLOBAL_VOL = 22;    // Vxx, 0..128
 
 struct Cell {
     uint8_t note = NOTE_NONE;
     uint8_t instrument = 0;  // 1-based sample number, 0 none
     uint8_t vol = VOL_NONE;  // volume column "set volume" 0..64
-    uint8_t pan = VOL_NONE;  // volume column "set panning" 0..64 (used only when vol is empty)
     uint8_t effect = FX_NONE;
     uint8_t param = 0;
     bool operator==(const Cell&) const = default;

@@ -24,7 +24,7 @@ enum SampleId : int {
     SMP_STAB,
     SMP_RISER,
     SMP_SWEEP,
-    SMP_COUNT_PLUS_ONE
 };
+constexpr int SAMPLE_COUNT = SMP_SWEEP;
 
 std::vector<Sample> synth_samples();
