@@ -194,8 +194,8 @@ Sample arp()
         double t = static_cast<double>(i) / RATE;
         double bright = 0.3 + 0.7 * std::exp(-t / 0.05);
         double v = 0.0;
-        for (int k = 1; k <= 15; k += 2) v += std::exp(-(k - 1) * (1.0 - bright) * 0.5) / k * std::sin(2.0 * PI * hz * k * t);
-        x[i] = v * std::min(1.0, t / 0.002) * std::exp(-t / 0.12);
+        for (int k = 1; k <= 11; k += 2) v += std::exp(-(k - 1) * (1.0 - bright) * 0.5) / k * std::sin(2.0 * PI * hz * k * t);
+        x[i] = v * std::min(1.0, t / 0.005) * std::exp(-t / 0.12);
     }
     return make("arp", finish(x, 1.0, 0, 2000));
 }
@@ -209,7 +209,7 @@ Sample bell()
         double t = static_cast<double>(i) / RATE;
         double index = 2.2 * std::exp(-t / 0.5);
         double mod = index * std::sin(2.0 * PI * hz * 3.5 * t);
-        x[i] = std::sin(2.0 * PI * hz * t + mod) * std::min(1.0, t / 0.003) * std::exp(-t / 0.7);
+        x[i] = std::sin(2.0 * PI * hz * t + mod) * std::min(1.0, t / 0.006) * std::exp(-t / 0.7);
     }
     return make("bell", finish(x, 1.0, 0, 4000), 44100 / 2);
 }
