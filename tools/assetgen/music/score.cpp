@@ -431,6 +431,12 @@ void place_cues(Arranger& a)
             a.note(CH_SNARE, at_row(order, r), 1, 60, SMP_SNARE, 20 + (r - 48) * 2.2, false);
     }
     a.note(CH_FX2, at_row(6, 30), 1, 60, SMP_RISER, 36, false);
+    // Snare fills that close the four-bar phrases of the grooves.
+    static const char FILL[] = "x.o.x.oox.o.xoxx";  // rows 48..63
+    for (int order : {5, 9, 13, 21, 26})
+        for (int r = 0; r < 16; ++r)
+            if (FILL[r] != '.')
+                a.note(CH_SNARE, at_row(order, 48 + r), 1, 60, SMP_SNARE, (FILL[r] == 'x' ? 36.0 : 24.0) + r, false);
     // Crashes where the drums arrive and on the scene changes of the climax.
     for (int order : {4, 20, 24, 25, 26, 27}) a.note(CH_FX2, at_row(order, 0), 1, 60, SMP_CRASH, 46, false);
     a.note(CH_FX2, at_row(33, 0), 1, 60, SMP_CRASH, 40, false);
