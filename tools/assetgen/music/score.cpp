@@ -308,6 +308,7 @@ void place_drums(Arranger& a, int order, std::vector<int>& kick_rows)
         int row = order_start(order) + r;
         int i = r % BAR;
         auto vel = [](char c) { return c == 'x' ? 60.0 : c == 'o' ? 46.0 : c == 'h' ? 30.0 : 0.0; };
+        // Kick and snare sit below the other hits: their joint peaks set the master's headroom.
         const double kick_gain = 0.8;
         if (g->kick[i] != '.') {
             a.note(CH_KICK, row, 1, 60, SMP_KICK, vel(g->kick[i]) * kick_gain, false);
@@ -397,12 +398,12 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
         size_t end = i + 1;
         while (end < t.size() && t[end] == ".") ++end;
         int r = static_cast<int>(i) * STEP;
-        int len = static_cast<int>(end - i) * STEP;
-        // A note that runs into the next note is not released: the new note takes over.
-        bool rest_after = end >= t.size() || t[end] == "-";
-        double gain = part_gain(order, r);
+        const int written_len = static_cast<int>(end - i) * STEP;
+        int len = written_len;
         if (order == 6 && r < 11 && r + len > 11) len = 11 - r;  // the spin-out cuts the line
-        a.note(ch, start + r, len, parse_note(t[i]), sample, vol * gain, looped && (rest_after || len < (int)(end - i) * STEP));
+        // A note that runs into the next note is not released: the new note takes over.
+        bool rest_after = end >= t.size() || t[end] == "-" || len < written_len;
+        a.note(ch, start + r, len, parse_note(t[i]), sample, vol * part_gain(order, r), looped && rest_after);
     }
 }
 
