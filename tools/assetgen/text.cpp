@@ -1,10 +1,13 @@
 // Asset writer: text2.txt, the closing words. Seven pages of five lines, each
 // line 19 bytes and CR LF (105 bytes a page). Lines are centred by padding;
 // every page opens with a space, as the writer never draws a page's first byte.
+// Lines fit the 80 columns at the writer's pen advances.
 #include "assetgen/assetgen.h"
 
 #include <cstdio>
 #include <fstream>
+
+#include "assetgen/canvas.h"
 
 namespace {
 
@@ -18,11 +21,17 @@ const char* const PAGES[7][5] = {
     {"", "SEE YOU IN", "THE NEXT FRAME", "", "= TAVRIN ="},
 };
 
-std::string centred(const std::string& line)
+// Pads a line with spaces (4 pixels each) so that its glyphs sit in the
+// middle of the 80 columns; the first line of a page starts with at least one.
+std::string centred(const std::string& line, bool page_start)
 {
-    size_t pad = (19 - line.size() + 1) / 2;
-    std::string out(pad, ' ');
-    out += line;
+    int width = 0;
+    for (char c : line) width += glyph_advance(c);
+    int pad = (80 - width) / 2 / 4;
+    if (pad < 1 && page_start) pad = 1;
+    std::string out;
+    out.append(static_cast<size_t>(pad), ' ');
+    out.append(line);
     out.resize(19, ' ');
     return out;
 }
@@ -33,10 +42,9 @@ std::string closing_text()
 {
     std::string text;
     for (const auto& page : PAGES) {
-        for (const char* line : page) {
-            std::string l = centred(line);
-            if (text.size() % 105 == 0 && l[0] != ' ') l = " " + l.substr(0, 18);
-            text += l + "\r\n";
+        for (int line = 0; line < 5; ++line) {
+            text.append(centred(page[line], line == 0));
+            text.append("\r\n");
         }
     }
     return text;
