@@ -26,6 +26,14 @@ bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* imag
     int height = data[10] + 256 * data[11] + 1;
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
 
+    // Two bytes encode at most 63 pixels: a larger claim is damage, not a picture
+    // (and would ask for gigabytes).
+    if (count > 63 * ((size - PCX_HEADER_SIZE) / 2 + 1)) {
+        *error = "claims " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels, more than its " + std::to_string(size) + " bytes can hold";
+        return false;
+    }
+
     const uint8_t* pal = data + size - PCX_PALETTE_SIZE;
     for (int i = 0; i < 256; ++i) {
         palette[i] = static_cast<Pixel>(pal[3 * i]) | (static_cast<Pixel>(pal[3 * i + 1]) << 8) |
