@@ -195,13 +195,13 @@ Image make_sunset()
     for (int y = horizon; y < 50; ++y) {
         for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(15, 0, 35);
     }
-    for (int y : {34, 38, 44}) {
+    for (int y : {35, 39, 45}) {
         float fade = 0.3f + 0.7f * (y - horizon) / 18.0f;
         for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(255, 40, 200) * fade;
     }
-    for (int k = -7; k <= 7; ++k) {
-        for (int y = horizon + 3; y < 50; ++y) {
-            float x = 39.5f + k * 13.0f * (y - horizon) / 18.0f;
+    for (int k = -8; k <= 8; ++k) {
+        for (int y = horizon + 4; y < 50; ++y) {
+            float x = 39.5f + k * 9.0f * (y - horizon) / 18.0f;
             int xi = static_cast<int>(std::lround(x));
             float fade = 0.3f + 0.7f * (y - horizon) / 18.0f;
             if (xi >= 0 && xi < 80) img.at(xi, y) = rgb(255, 40, 200) * fade;
@@ -325,7 +325,7 @@ Image make_mask(Weight weight)
 Image make_welcome_strip()
 {
     Image img(864, 12);
-    const std::string text = "WELCOME TO TAVRIN   TWELVE SCENES IN EIGHTY BY FIFTY CELLS   HELLO TERMINAL";
+    const std::string text = "WELCOME TO TAVRIN   TWELVE SCENES IN EIGHTY BY FIFTY CELLS   HELLO TERMINAL   ENJOY THE RIDE";
     draw_glyph_text(img, text, 2, 1, 2, 2, [](int x, int y) {
         float t = (y - 1) / 9.0f;
         Rgb a = mix(rgb(255, 255, 255), rgb(255, 210, 60), t);
