@@ -16,6 +16,9 @@
 #include <set>
 #include <sstream>
 
+#include "assetgen/assetgen.h"
+#include "assetgen/pcx_writer.h"
+#include "assetgen/png_writer.h"
 #include "gfx2d/pcx.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
@@ -103,6 +106,84 @@ std::string run_capture(const std::string& cmd)
 }
 
 }  // namespace
+
+// Runs of up to 63, literal indices 192 and above as runs of one, one line
+// at a time: exact bytes for a line built to hit each case.
+TEST(PcxWriter, RunLengthEncodingIsExact)
+{
+    // Two equal rows: runs restart at each line.
+    std::vector<uint8_t> line(105, 7);  // 3 literals, 100 x 7 as 63 + 37, 2 x 200
+    line[0] = 191;
+    line[1] = 192;
+    line[2] = 255;
+    line[103] = line[104] = 200;
+    std::vector<uint8_t> indices;
+    for (int r = 0; r < 2; ++r) {
+        for (uint8_t v : line) indices.push_back(v);
+    }
+    std::vector<Pixel> palette(256);
+    for (int i = 0; i < 256; ++i) palette[i] = make_pixel(i, 255 - i, i / 2);
+    std::vector<uint8_t> f = encode_pcx(static_cast<int>(line.size()), 2, indices, palette);
+    const uint8_t row[] = {191, 0xC1, 192, 0xC1, 255, 0xFF, 7, 0xC0 + 37, 7, 0xC2, 200};
+    std::vector<uint8_t> expected;
+    for (int r = 0; r < 2; ++r) {
+        for (uint8_t v : row) expected.push_back(v);
+    }
+    ASSERT_EQ(f.size(), 128 + expected.size() + 769);
+    std::vector<uint8_t> data(f.begin() + 128, f.begin() + 128 + static_cast<long>(expected.size()));
+    EXPECT_EQ(data, expected);
+
+    Pixel decoded_palette[256];
+    PcxImage image;
+    std::string error;
+    ASSERT_TRUE(decode_pcx(f.data(), f.size(), decoded_palette, &image, &error)) << error;
+    ASSERT_EQ(image.width, static_cast<int>(line.size()));
+    ASSERT_EQ(image.height, 2);
+    for (size_t i = 0; i < indices.size(); ++i) ASSERT_EQ(image.pixels[i], palette[indices[i]]) << i;
+}
+
+// Few colours come out exactly; many are cut to 256 with black kept at index 0
+// and a key colour that nothing else is mapped to.
+TEST(PcxWriter, QuantiserKeepsBlackAndKeys)
+{
+    std::vector<Pixel> few = {make_pixel(1, 2, 3), 0, make_pixel(250, 10, 10), make_pixel(1, 2, 3)};
+    std::vector<uint8_t> idx;
+    std::vector<Pixel> pal;
+    quantise(few, {}, &idx, &pal);
+    ASSERT_EQ(pal.size(), 256u);
+    EXPECT_EQ(pal[0], 0u);
+    for (size_t i = 0; i < few.size(); ++i) EXPECT_EQ(pal[idx[i]], few[i]);
+
+    std::vector<Pixel> many;
+    for (int i = 0; i < 64 * 64; ++i) many.push_back(make_pixel(i & 63, (i >> 6) * 4, 128));
+    many.push_back(0);
+    many.push_back(make_pixel(255, 255, 0));
+    many.push_back(make_pixel(254, 254, 2));  // nearest to the key, must not become it
+    PcxOptions keys{{make_pixel(255, 255, 0)}};
+    quantise(many, keys, &idx, &pal);
+    EXPECT_EQ(idx[many.size() - 3], 0);
+    EXPECT_EQ(pal[idx[many.size() - 2]], make_pixel(255, 255, 0));
+    EXPECT_NE(pal[idx[many.size() - 1]], make_pixel(255, 255, 0));
+    for (size_t i = 0; i + 3 < many.size(); ++i) ASSERT_NE(pal[idx[i]], make_pixel(255, 255, 0));
+    // Every colour lands near its palette entry (16 levels of 6 bits per channel at most).
+    for (size_t i = 0; i + 3 < many.size(); ++i) {
+        Pixel a = many[i], b = pal[idx[i]];
+        ASSERT_LE(std::abs(pixel_r(a) - pixel_r(b)) + std::abs(pixel_g(a) - pixel_g(b)), 24) << i;
+    }
+}
+
+TEST(PngWriter, ImageMagickReadsTheSheet)
+{
+    if (!tool_available("identify -version")) GTEST_SKIP() << "ImageMagick identify is not installed";
+    ScopedDataDir dir;
+    std::vector<Pixel> px(7 * 3);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = make_pixel(static_cast<int>(i) * 12, 255 - static_cast<int>(i), 7);
+    fs::path path = dir.root() / "t.png";
+    ASSERT_TRUE(write_png(path.string(), 7, 3, px));
+    EXPECT_EQ(run_capture("identify -format '%w %h %m' '" + path.string() + "' 2>&1"), "7 3 PNG");
+    // The pixel at (3, 2) comes back as written.
+    EXPECT_EQ(run_capture("convert '" + path.string() + "' -format '%[pixel:p{3,2}]' info: 2>&1"), "srgb(204,238,7)");
+}
 
 TEST(AssetGenerator, TwoRunsWriteIdenticalFiles)
 {
