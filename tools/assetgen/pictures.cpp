@@ -3,6 +3,7 @@
 // number of repeats); screen pictures are 80 x 50, one pixel per cell.
 #include "assetgen/assetgen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -296,7 +297,7 @@ Image make_checker_ball()
             float nz = std::sqrt(1 - r2);
             // Tilted sphere coordinates for the checks.
             float ax = nx, ay = ny * 0.9f + nz * 0.44f, az = -ny * 0.44f + nz * 0.9f;
-            float lon = std::atan2(ax, az), lat = std::asin(ay);
+            float lon = std::atan2(ax, az), lat = std::asin(std::clamp(ay, -1.0f, 1.0f));
             bool check = (static_cast<int>(std::floor(lon / (PI / 6))) + static_cast<int>(std::floor(lat / (PI / 6)))) & 1;
             float light = clamp01(0.25f + 0.85f * (-0.45f * nx - 0.55f * ny + 0.7f * nz));
             float spec = std::pow(clamp01(-0.45f * nx - 0.55f * ny + 0.7f * nz), 24.0f);
