@@ -552,3 +552,17 @@ TEST_F(AssetDir, AssimpReadsEveryObject)
         EXPECT_NE(out.find("Meshes:             1"), std::string::npos) << out;
     }
 }
+
+TEST(AssetGenerator, SheetShowsEveryPicture)
+{
+    if (!tool_available("identify -version")) GTEST_SKIP() << "ImageMagick identify is not installed";
+    ScopedDataDir dir;
+    fs::path sheet = dir.root() / "sheet.png";
+    std::string cmd = "'";
+    cmd.append((build_dir() / "tavrin-assets").string()).append("' --sheet '").append(sheet.string());
+    cmd.append("' '").append((dir.root() / "data").string()).append("'");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(fs::exists(dir.root() / "data" / "font.pcx"));
+    // Two tiles a row: 28 pictures and 7 text pages make 18 rows of 640 pixels.
+    EXPECT_EQ(run_capture("identify -format '%w %h' '" + sheet.string() + "' 2>&1"), "2128 11520");
+}
