@@ -293,3 +293,15 @@ void offline_music_close(OfflineMusic* music)
         delete music;
     }
 }
+
+bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row)
+{
+    if (module == nullptr || order < 0 || row < 0 || order >= openmpt_module_get_num_orders(module->mod)) {
+        return false;
+    }
+    int32_t pattern = openmpt_module_get_order_pattern(module->mod, order);
+    if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(module->mod)) {
+        return false;
+    }
+    return row < openmpt_module_get_pattern_num_rows(module->mod, pattern);
+}

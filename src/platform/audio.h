@@ -37,6 +37,7 @@ enum AudioError : int {
     AUDIO_ERROR_FILE_OPEN = 3,      // the module file is missing or unreadable
     AUDIO_ERROR_FILE_EMPTY = 4,     // the module file has no bytes
     AUDIO_ERROR_NOT_A_MODULE = 5,   // the decoder does not take the bytes as a module
+    AUDIO_ERROR_NO_END = 6,         // the module has no pattern row at the show's end position
 };
 
 struct AudioPosition {
@@ -63,6 +64,9 @@ void audio_module_close(AudioModule* module);
 // Sync rows: every (order, row) whose pattern row holds IT/S3M S2x or MOD/XM E8x.
 bool audio_module_is_sync_row(const AudioModule* module, int32_t order, int32_t row);
 size_t audio_module_sync_row_count(const AudioModule* module);
+
+// True when the order list holds `order` and its pattern has a row `row`.
+bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row);
 
 using RowEventSink = void (*)(void* user, const RowEvent& event);
 

@@ -33,6 +33,11 @@ int music_startup()
     if (g_music == nullptr) {
         music_error_exit("Can't play the file");
     }
+    // The show ends at this row; a module without it would never end.
+    if (!audio_module_has_row(g_music, END_ORDER, END_ROW)) {
+        g_music_error = AUDIO_ERROR_NO_END;
+        music_error_exit("Can't play the file: it never reaches order 37, row 122, where the show ends");
+    }
     return 0;
 }
 

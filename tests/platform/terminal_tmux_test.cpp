@@ -49,6 +49,7 @@ public:
         static int panes = 0;
         socket_ = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes);
         std::string binary = (build_dir() / "tavrin").string();
+        dir_.link_real_data();
         std::ofstream script(dir_.root() / "run.sh");
         script << "trap : INT\n"
                << "A=$(stty -g)\n"
@@ -254,11 +255,15 @@ TEST(TerminalTmux, CtrlZRestoresAndFgResumes)
 TEST(TerminalBinary, RefusesWithoutTerminalAndChangesNothing)
 {
     ScopedDataDir dir;
+    dir.link_real_data();
     std::string binary = (build_dir() / "tavrin").string();
     std::string out = run_command("'" + binary + "' </dev/null 2>&1; echo EXIT=$?");
-    EXPECT_EQ(out, "loading.............\n"
-                   "tavrin needs a terminal: standard input and output must both be a terminal\n"
-                   "EXIT=1\n");
+    // Loading and its dots (a silent-audio notice may come between), then the refusal.
+    EXPECT_EQ(out.rfind("loading", 0), 0u) << out;
+    const std::string refusal =
+        "tavrin needs a terminal: standard input and output must both be a terminal\nEXIT=1\n";
+    ASSERT_GE(out.size(), refusal.size());
+    EXPECT_EQ(out.substr(out.size() - refusal.size()), refusal) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 

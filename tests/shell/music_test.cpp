@@ -97,10 +97,23 @@ TEST(MusicStartup, NoOutputAtAllEndsWithCantInitializeDevice)
     EXPECT_EQ(r.out, "Error(1): Can't initialize device\n");
 }
 
+TEST(MusicStartup, ModuleWithoutTheEndPositionIsRefused)
+{
+    ScopedDataDir dir;
+    TinyIt it;  // one 64-row order: never reaches order 37, row 122
+    dir.write("tavrin.mo3", write_tiny_it(it));
+    ChildResult r = startup_in_child("no-such-driver", nullptr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Error(6): Can't play the file: it never reaches order 37, row 122"), std::string::npos)
+        << r.out;
+}
+
 TEST(MusicStartup, GoodModuleStartsSilently)
 {
     ScopedDataDir dir;
-    dir.write("tavrin.mo3", write_tiny_it(TinyIt{}));
+    TinyIt it;
+    tiny_it_reach_show_end(it);
+    dir.write("tavrin.mo3", write_tiny_it(it));
     ChildResult r = startup_in_child("no-such-driver", nullptr);
     EXPECT_EQ(r.status, 99);  // music_startup returned 0
     EXPECT_EQ(r.out, "\nrunning silently: Audio target 'no-such-driver' not available\n");
@@ -115,6 +128,7 @@ protected:
         TinyIt it;
         it.patterns[0].cells = {tiny_it_note(0)};
         it.patterns[0].cells.insert(it.patterns[0].cells.end(), extra.begin(), extra.end());
+        tiny_it_reach_show_end(it);
         dir_.write("tavrin.mo3", write_tiny_it(it));
         audio_device_force_drivers("no-such-driver", nullptr);
         ASSERT_EQ(music_startup(), 0);

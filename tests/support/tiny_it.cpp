@@ -131,3 +131,15 @@ TinyItCell tiny_it_sync(int row, int channel, int x)
     cell.param = static_cast<uint8_t>(0x20 | (x & 0x0F));
     return cell;
 }
+
+void tiny_it_reach_show_end(TinyIt& module)
+{
+    const uint8_t last = static_cast<uint8_t>(module.patterns.size());
+    TinyItPattern end;
+    end.rows = 128;
+    module.patterns.push_back(end);
+    while (module.orders.size() < 37) {
+        module.orders.push_back(0);
+    }
+    module.orders.push_back(last);
+}

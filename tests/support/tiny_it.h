@@ -43,3 +43,7 @@ TinyItCell tiny_it_note(int row, int channel = 0);
 
 // A cell with the sync effect S2x on the given channel.
 TinyItCell tiny_it_sync(int row, int channel = 0, int x = 0);
+
+// Appends orders up to 37 and a 128-row pattern at order 37, so the module holds
+// the row where the show ends (start-up refuses a module without it).
+void tiny_it_reach_show_end(TinyIt& module);

@@ -1,15 +1,18 @@
 // tavrin-assets [DIR]: writes the show's data directory (default "data").
 // tavrin-assets --sheet SHEET.png [DIR]: the same, then a contact sheet of
 // every picture as RGB and as the colour converter shows it.
+// tavrin-assets --wav FILE: renders the music to FILE for listening.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "assetgen/assetgen.h"
+#include "assetgen/music/music.h"
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--wav") return render_music_wav(argv[2]) ? 0 : 1;
     std::string sheet;
     int arg = 1;
     if (argc > 2 && std::strcmp(argv[1], "--sheet") == 0) {

@@ -19,13 +19,13 @@ void draw_cells(const Cell* cells, std::vector<uint8_t>& out)
     for (int cy = 0; cy < FRAME_H; ++cy) {
         for (int cx = 0; cx < FRAME_W; ++cx) {
             Cell c = cells[cy * FRAME_W + cx];
-            const uint8_t* glyph = FONT_8X12[c & 0xff];
+            const uint8_t code = static_cast<uint8_t>(c & 0xff);
             const uint8_t* fg = CONSOLE_RGB[(c >> 8) & 15];
             const uint8_t* bg = CONSOLE_RGB[(c >> 12) & 15];
             for (int gy = 0; gy < FONT_GLYPH_H; ++gy) {
                 uint8_t* row = &out[((static_cast<size_t>(cy) * FONT_GLYPH_H + gy) * CELL_IMAGE_W + cx * 8) * 3];
                 for (int gx = 0; gx < FONT_GLYPH_W; ++gx) {
-                    const uint8_t* colour = (glyph[gy] & (0x80 >> gx)) ? fg : bg;
+                    const uint8_t* colour = font_pixel(code, gx, gy) ? fg : bg;
                     row[gx * 3] = colour[0];
                     row[gx * 3 + 1] = colour[1];
                     row[gx * 3 + 2] = colour[2];

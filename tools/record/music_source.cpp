@@ -1,26 +1,32 @@
-// Offline music for the recorder (placeholder: silence, rows of 80 ms, 64 per order).
+// Offline music for the recorder: the module stepped one video frame at a time.
 #include "record/music_source.h"
 
-static int g_fps = 60;
-static int64_t g_frame_index = 0;
+#include "platform/audio.h"
 
-bool music_source_open(const std::string&, int fps, std::string*)
+static OfflineMusic* g_offline = nullptr;
+
+bool music_source_open(const std::string& path, int fps, std::string* error)
 {
-    g_fps = fps;
-    g_frame_index = 0;
+    int code = 0;
+    g_offline = offline_music_open_file(path.c_str(), fps, 1, &code);
+    if (g_offline == nullptr) {
+        *error = "Error(" + std::to_string(code) + "): Can't play the file " + path;
+        return false;
+    }
     return true;
 }
 
 MusicFrame music_source_next_frame(std::vector<int16_t>* audio)
 {
-    int64_t begin = g_frame_index * RECORD_SAMPLE_RATE / g_fps;
-    int64_t end = (g_frame_index + 1) * RECORD_SAMPLE_RATE / g_fps;
+    OfflineFrame f = offline_music_step(g_offline);
     if (audio != nullptr) {
-        audio->insert(audio->end(), static_cast<size_t>(end - begin) * 2, 0);
+        audio->insert(audio->end(), f.samples, f.samples + 2 * static_cast<size_t>(f.sample_frames));
     }
-    int64_t rows = begin / (RECORD_SAMPLE_RATE * 80 / 1000);
-    ++g_frame_index;
-    return {{static_cast<int32_t>(rows / 64), static_cast<int32_t>(rows % 64)}, false};
+    return {{f.position.order, f.position.row}, f.sync};
 }
 
-void music_source_close() {}
+void music_source_close()
+{
+    offline_music_close(g_offline);
+    g_offline = nullptr;
+}
