@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/pcx_writer.h"
 #include "assetgen/png_writer.h"

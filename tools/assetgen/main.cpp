@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/music/music.h"
 

@@ -1,6 +1,7 @@
 // Asset writer: every picture of the show, drawn in float RGB and written as
 // 8-bit PCX. Textures are 256 x 256 and tile (every pattern has a whole
 // number of repeats); screen pictures are 80 x 50, one pixel per cell.
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 
 #include <algorithm>
@@ -416,11 +417,12 @@ Image make_grid_texture()
         for (int x = 0; x < 256; ++x) {
             int cx = x % 32, cy = y % 32;
             float dx = std::min(cx, 32 - cx), dy = std::min(cy, 32 - cy);
-            float ring = std::exp(-dx * 0.9f), rib = std::exp(-dy * 0.9f);
+            float ring = std::exp(-dx * 1.2f), rib = std::exp(-dy * 1.2f);
             float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 3, 33);
-            Rgb c = rgb(0, 10, 30) * (0.5f + n);
-            c = c + rgb(0, 150, 160) * ring + rgb(20, 40, 150) * rib;
-            if (((x / 32) + (y / 32)) % 3 == 0 && dx > 6 && dy > 6) c = c + rgb(40, 0, 60);
+            // Kept dark: two tunnels are added, blurred and brightened on the beat.
+            Rgb c = rgb(0, 4, 16) * (0.5f + n);
+            c = c + rgb(0, 120, 140) * ring + rgb(10, 20, 110) * rib;
+            if (((x / 32) + (y / 32)) % 3 == 0 && dx > 6 && dy > 6) c = c + rgb(30, 0, 50);
             img.at(x, y) = c;
         }
     }

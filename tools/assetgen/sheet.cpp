@@ -1,6 +1,7 @@
 // Contact sheet: every picture as written (decoded back from its PCX) next to
 // what the colour converter makes of it, cell by cell in the 8 x 12 font.
 // Textures show an 80 x 50 window across their wrap corner, so seams show.
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 
 #include <fstream>

@@ -2,6 +2,7 @@
 // line 19 bytes and CR LF (105 bytes a page). Lines are centred by padding;
 // every page opens with a space, as the writer never draws a page's first byte.
 // Lines fit the 80 columns at the writer's pen advances.
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 
 #include <cstdio>
