@@ -171,6 +171,12 @@ void keep_model(const Model& model)
     kept->push_back(model);
 }
 
+void keep_alive(const void* allocation)
+{
+    static std::vector<const void*>* kept = new std::vector<const void*>;
+    kept->push_back(allocation);
+}
+
 uint64_t checksum_words(const void* words, size_t n)
 {
     const auto* bytes = static_cast<const uint8_t*>(words);

@@ -35,8 +35,10 @@ std::vector<uint8_t> make_pcx(int w, int h, uint8_t (*index)(int x, int y), bool
 // The colour make_pcx gives palette index i.
 Pixel fixture_palette(int i, bool flat_grey = false);
 
-// Keeps a model's arrays reachable, so reloading into the same record is not a leak.
+// Keeps a model's arrays (or any allocation) reachable, so reloading into the
+// same record is not reported as a leak.
 void keep_model(const Model& model);
+void keep_alive(const void* allocation);
 
 // FNV-1a over the bytes of n 32-bit words.
 uint64_t checksum_words(const void* words, size_t n);
