@@ -70,7 +70,12 @@ static void sparks_move(Mesh& sparks, double t)
     }
 }
 
-// Sprites in index order where in front; size depth / 20 + 50 limited to 4..10.
+int32_t spark_size(int32_t depth)
+{
+    return std::clamp(depth / 20 + 50, 4, 10);
+}
+
+// Sprites in index order where in front of the viewer.
 static void sparks_draw(const Mesh& sparks, Pixel* frame, const int32_t* depth)
 {
     for (int32_t i = 0; i < sparks.vertex_count; ++i) {
@@ -78,7 +83,7 @@ static void sparks_draw(const Mesh& sparks, Pixel* frame, const int32_t* depth)
         if (d >= 0) {
             continue;
         }
-        const int32_t size = std::clamp(d / 20 + 50, 4, 10);
+        const int32_t size = spark_size(d);
         blit_add_scaled_depth(g_spark_sprite, frame, SPARK_SPRITE_SIZE, SPARK_SPRITE_SIZE, size,
                               size, sparks.screen_x[i], sparks.screen_y[i],
                               wrap_shl(d, FIX_SHIFT), depth);

@@ -23,5 +23,8 @@ extern Pixel* g_room_texture_b;  // 256 x 256, room meshes 1-5
 extern Pixel* g_morph_texture;   // 256 x 256 environment map of the object
 extern Pixel* g_spark_sprite;    // 32 x 32
 
+// Sprite size of a spark at a (negative) depth: depth / 20 + 50, limited to 4..10.
+int32_t spark_size(int32_t depth);
+
 void machine_room_load();
 void machine_room_frame(Pixel* frame, int32_t* depth, float step);
