@@ -195,7 +195,10 @@ void load_text_model(Model& model, const char* name)
     std::fclose(file);
     if (!ok) {
         report_asset_error(path, in.problem);
-        allocate_meshes(model, 0);
+        if (model.meshes == nullptr) {
+            allocate_meshes(model, 0);
+        }
+        model.mesh_count = 0;  // the partial meshes stay allocated but are never visited
         return;
     }
     for (int32_t m = 0; m < model.mesh_count; ++m) {

@@ -109,9 +109,12 @@ TEST(EnvCoords, AdjacencyMatchesScanBitForBit)
         }
         const int32_t range = round < 10 ? 200 : 2000000000;  // later rounds wrap
         for (int i = 0; i < v; ++i) {
-            place(ma, i, static_cast<int32_t>(rng() % (2u * range)) - range,
-                  static_cast<int32_t>(rng() % (2u * range)) - range,
-                  static_cast<int32_t>(rng() % (2u * range)) - range);
+            auto coordinate = [&] {
+                return static_cast<int32_t>(static_cast<int64_t>(rng() % (2u * range)) - range);
+            };
+            const int32_t x = coordinate();
+            const int32_t y = coordinate();
+            place(ma, i, x, y, coordinate());
             ma.tex_u[i] = ma.tex_v[i] = 5;
         }
         Model b{};
