@@ -3,6 +3,7 @@
 // a 32-bit length (header included), little-endian.
 #include "render3d/model_3ds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -35,14 +36,30 @@ constexpr uint16_t CHUNK_NODE_FIRST = 0xB001;  // ambient .. spotlight node tags
 constexpr uint16_t CHUNK_NODE_LAST = 0xB007;
 constexpr uint16_t CHUNK_TRACK_FIRST = 0xB020;  // position .. hide tracks
 constexpr uint16_t CHUNK_TRACK_LAST = 0xB029;
+constexpr uint16_t CHUNK_NODE_HDR = 0xB010;
+constexpr uint16_t CHUNK_NODE_ID = 0xB030;
+constexpr uint16_t NO_PARENT = 0xFFFF;
+constexpr int MAX_NODE_DEPTH = 256;
+constexpr size_t MAX_NODES = 4096;  // lib3ds links and searches node trees recursively
 constexpr size_t CHUNK_HEADER = 6;
 constexpr size_t NAME_MAX_BYTES = 64;  // lib3ds's name buffers, terminator included
 constexpr size_t TRACK_HEADER = 14;    // flags, two unused words, key count
 constexpr size_t TRACK_KEY_MIN = 6;    // frame number and flags
 
+// A keyframer node as lib3ds will link it: ids count up from 0 in each keyframer
+// section unless a node id chunk says otherwise; the parent is 0 unless a node
+// header names one.
+struct NodeLink {
+    uint16_t id;
+    uint16_t parent;
+};
+
 struct ChunkCheck {
     const uint8_t* data;
     std::string* error;
+    std::vector<NodeLink> nodes = {};
+    uint16_t next_node_id = 0;
+    NodeLink* node = nullptr;  // the node whose chunks are being walked
 
     uint16_t u16(size_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
     uint32_t u32(size_t at) const
@@ -90,14 +107,15 @@ struct ChunkCheck {
             return id >= CHUNK_NODE_FIRST && id <= CHUNK_NODE_LAST;
         default:
             return parent >= CHUNK_NODE_FIRST && parent <= CHUNK_NODE_LAST &&
-                   id >= CHUNK_TRACK_FIRST && id <= CHUNK_TRACK_LAST;
+                   ((id >= CHUNK_TRACK_FIRST && id <= CHUNK_TRACK_LAST) ||
+                    id == CHUNK_NODE_ID || id == CHUNK_NODE_HDR);
         }
     }
 
     // What the body of chunk id (bytes body..end) must satisfy. points, faces and
     // max_index collect the counts of the enclosing object or face array.
     bool body(uint16_t parent, uint16_t id, size_t at, size_t body, size_t end,
-              uint32_t* points, uint32_t* faces, uint32_t* max_index) const
+              uint32_t* points, uint32_t* faces, uint32_t* max_index)
     {
         if (!expected(parent, id)) {
             return true;  // not interpreted here: lib3ds reads it through the bounded reader
@@ -105,8 +123,24 @@ struct ChunkCheck {
         const size_t len = end - body;
         switch (id) {
         case CHUNK_MDATA:
-        case CHUNK_KFDATA:
             return children(id, body, end, nullptr, nullptr, nullptr);
+        case CHUNK_KFDATA:
+            next_node_id = 0;
+            return children(id, body, end, nullptr, nullptr, nullptr);
+        case CHUNK_NODE_ID:
+            if (len < 2) {
+                return fail(id, at, "node id shorter than 2 bytes");
+            }
+            node->id = u16(body);
+            return true;
+        case CHUNK_NODE_HDR: {
+            const size_t name = name_bytes(body, end);
+            if (name == 0 || name + 6 > len) {
+                return fail(id, at, "node header name or fields missing");
+            }
+            node->parent = u16(body + name + 4);
+            return true;
+        }
         case CHUNK_NAMED_OBJECT: {
             const size_t name = name_bytes(body, end);
             if (name == 0) {
@@ -186,7 +220,12 @@ struct ChunkCheck {
             break;
         }
         if (id >= CHUNK_NODE_FIRST && id <= CHUNK_NODE_LAST) {
-            return children(id, body, end, nullptr, nullptr, nullptr);
+            NodeLink link{next_node_id++, 0};
+            node = &link;
+            const bool ok = children(id, body, end, nullptr, nullptr, nullptr);
+            node = nullptr;
+            nodes.push_back(link);
+            return ok;
         }
         if (id >= CHUNK_TRACK_FIRST && id <= CHUNK_TRACK_LAST) {
             if (len < TRACK_HEADER) {
@@ -200,9 +239,42 @@ struct ChunkCheck {
         return true;
     }
 
+    // lib3ds re-links a node under its parent on insertion, recursively: ids must
+    // be unique and parent chains must end, and not too deep.
+    bool node_tree_sound() const
+    {
+        if (nodes.size() > MAX_NODES) {
+            *error = "more than 4096 keyframer nodes";
+            return false;
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            for (size_t j = i + 1; j < nodes.size(); ++j) {
+                if (nodes[i].id == nodes[j].id) {
+                    *error = "keyframer node id " + std::to_string(nodes[i].id) + " used twice";
+                    return false;
+                }
+            }
+            uint16_t up = nodes[i].parent;
+            for (int depth = 0; up != NO_PARENT; ++depth) {
+                const auto parent = std::find_if(nodes.begin(), nodes.end(),
+                                                 [&](const NodeLink& n) { return n.id == up; });
+                if (parent == nodes.end()) {
+                    break;  // an unknown parent leaves the node at the top
+                }
+                if (depth >= MAX_NODE_DEPTH || parent->id == nodes[i].id) {
+                    *error = "keyframer node " + std::to_string(nodes[i].id) +
+                             " has a parent loop or a chain deeper than 256";
+                    return false;
+                }
+                up = parent->parent;
+            }
+        }
+        return true;
+    }
+
     // The sub-chunks of parent between pos and end, which must tile the range.
     bool children(uint16_t parent, size_t pos, size_t end, uint32_t* points, uint32_t* faces,
-                  uint32_t* max_index) const
+                  uint32_t* max_index)
     {
         while (pos < end) {
             if (end - pos < CHUNK_HEADER) {
@@ -247,7 +319,7 @@ long reader_seek(void* self, long offset, Lib3dsIoSeek origin)
     } else if (origin == LIB3DS_SEEK_END) {
         base = static_cast<long>(r->size);
     }
-    if (offset < -base || offset > static_cast<long>(r->size) - base + 1) {
+    if (offset < -base || offset > static_cast<long>(r->size) - base) {
         r->error = true;
         return -1;
     }
@@ -310,7 +382,8 @@ bool check_3ds_bytes(const uint8_t* data, size_t size, std::string* error)
                  std::to_string(size) + " bytes";
         return false;
     }
-    return check.children(CHUNK_MAIN, CHUNK_HEADER, size, nullptr, nullptr, nullptr);
+    return check.children(CHUNK_MAIN, CHUNK_HEADER, size, nullptr, nullptr, nullptr) &&
+           check.node_tree_sound();
 }
 
 Lib3dsFile* read_3ds_bytes(const uint8_t* data, size_t size, std::string* error)

@@ -2,6 +2,7 @@
 // buffer reader against lib3ds's own file loader, and damaged files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -205,6 +206,61 @@ TEST_F(Model3dsTest, MaterialGroupIndexBeyondFacesIsRejected)
     const std::vector<uint8_t> b = with_material_group(9);
     EXPECT_FALSE(check_3ds_bytes(b.data(), b.size(), &error));
     EXPECT_NE(error.find("material group names a face"), std::string::npos) << error;
+}
+
+// first_mesh's file with a keyframer section of nodes given as (id, parent);
+// an id of -1 leaves the node without an id chunk (lib3ds numbers it).
+static std::vector<uint8_t> with_nodes(const std::vector<std::array<int, 2>>& links)
+{
+    std::vector<uint8_t> b = make_3ds({first_mesh()});
+    std::vector<uint8_t> kf;
+    for (const auto& link : links) {
+        std::vector<uint8_t> node;
+        if (link[0] >= 0) {
+            node.insert(node.end(), {0x30, 0xB0, 8, 0, 0, 0, static_cast<uint8_t>(link[0]),
+                                     static_cast<uint8_t>(link[0] >> 8)});
+        }
+        node.insert(node.end(), {0x10, 0xB0, 14, 0, 0, 0, 'n', 0, 0, 0, 0, 0,
+                                 static_cast<uint8_t>(link[1]), static_cast<uint8_t>(link[1] >> 8)});
+        const uint32_t len = static_cast<uint32_t>(node.size() + 6);
+        kf.insert(kf.end(), {0x02, 0xB0, static_cast<uint8_t>(len), 0, 0, 0});
+        kf.insert(kf.end(), node.begin(), node.end());
+    }
+    const uint32_t kf_len = static_cast<uint32_t>(kf.size() + 6);
+    b.insert(b.end(), {0x00, 0xB0, static_cast<uint8_t>(kf_len), static_cast<uint8_t>(kf_len >> 8), 0, 0});
+    b.insert(b.end(), kf.begin(), kf.end());
+    set32(b, 2, static_cast<uint32_t>(b.size()));
+    return b;
+}
+
+TEST_F(Model3dsTest, KeyframerNodeLoopsAreRejected)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 2>> links;
+        bool ok;
+    } cases[] = {
+        {"tree", {{0, 0xFFFF}, {1, 0}, {2, 1}}, true},
+        {"unknown parent", {{5, 9}}, true},
+        {"numbered, each the parent of the next", {{-1, 0xFFFF}, {-1, 0}, {-1, 1}}, true},
+        {"own parent by default numbering", {{-1, 0}}, false},
+        {"own parent", {{7, 7}}, false},
+        {"two-node loop", {{1, 2}, {2, 1}}, false},
+        {"same id twice", {{3, 0xFFFF}, {3, 0xFFFF}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> b = with_nodes(c.links);
+        std::string error;
+        Lib3dsFile* file = read_3ds_bytes(b.data(), b.size(), &error);
+        EXPECT_EQ(file != nullptr, c.ok) << error;
+        if (file != nullptr) {
+            EXPECT_NE(file->nodes, nullptr);
+            lib3ds_file_free(file);
+        } else {
+            EXPECT_NE(error.find("keyframer node"), std::string::npos) << error;
+        }
+    }
 }
 
 TEST_F(Model3dsTest, MissingFileIsAnAssetError)
