@@ -1,6 +1,10 @@
 // Fuzz target: the 3DS checks, lib3ds's reader on the checked bytes, and the
 // import into a Model. The main chunk header is set to match the input, so
 // the fuzzer spends its time inside the chunk tree rather than on that gate.
+// lib3ds indents its chunk trace in a static 128-byte buffer that every failed
+// parse leaves deeper; after some 10^5 failed parses in one process strcat
+// overflows it. The show parses five files, so only long runs meet this: keep
+// each process under -runs=20000.
 #include <cstddef>
 #include <cstdint>
 #include <string>
