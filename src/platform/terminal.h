@@ -8,10 +8,14 @@
 // (and nothing changed) when stdin/stdout are not a terminal.
 bool open_console(std::string* error);
 
-// Writes g_cells to the terminal (only what changed).
+// Shows g_cells in one write() of only what changed, centred in a terminal
+// of 80 x 50 or more. Smaller terminals from 40 x 24 get g_frame converted at
+// half size (2 x 2 pixels per cell, bottom row cut at 24 rows); below that a
+// one-line notice says the size needed. A resize or Ctrl+Z/fg repaints all.
 void present_cells();
 
-// One waiting key, or -1. A bare Esc reads as 27.
+// One waiting key, or -1; never waits. A bare Esc reads as 27; cursor and
+// function keys, mouse and focus reports are swallowed and read as -1.
 int poll_key();
 
 // True once SIGINT, SIGTERM or SIGHUP asked the show to quit.

@@ -20,6 +20,7 @@
 #include "textmode/shade_converter.h"
 
 FramePlatform g_platform = {nullptr, nullptr, nullptr};
+FrameProfile* g_frame_profile = nullptr;
 
 constexpr int32_t ANY_LOW = INT32_MIN;
 constexpr int32_t ANY_HIGH = INT32_MAX;
@@ -42,6 +43,7 @@ const ScheduleRow SCHEDULE[] = {
     {31, ANY_LOW, 37, ANY_HIGH, text_frame, "text pages"},
 };
 const int SCHEDULE_COUNT = sizeof(SCHEDULE) / sizeof(SCHEDULE[0]);
+static_assert(sizeof(SCHEDULE) / sizeof(SCHEDULE[0]) <= MAX_SCHEDULE_ROWS);
 
 bool schedule_row_contains(const ScheduleRow& w, int32_t order, int32_t row)
 {
@@ -100,22 +102,41 @@ bool run_frame()
     g_music_order = pos.order;
     g_music_row = pos.row;
 
-    for (const ScheduleRow& w : SCHEDULE) {
-        if (schedule_row_contains(w, g_music_order, g_music_row)) {
+    FrameProfile* profile = g_frame_profile;
+    uint64_t t0 = profile ? profile->now_ns() : 0;
+    for (int i = 0; i < SCHEDULE_COUNT; ++i) {
+        const ScheduleRow& w = SCHEDULE[i];
+        bool runs = schedule_row_contains(w, g_music_order, g_music_row);
+        if (profile) {
+            uint64_t before = profile->now_ns();
+            if (runs) {
+                w.frame(g_frame, g_depth, step);
+            }
+            profile->row_ns[i] = profile->now_ns() - before;
+            profile->row_ran[i] = runs;
+        } else if (runs) {
             w.frame(g_frame, g_depth, step);
         }
     }
+    uint64_t t1 = profile ? profile->now_ns() : 0;
 
     if (g_music_order == END_ORDER && g_music_row >= END_ROW) {
         return true;
     }
 
     snap_greys(g_frame);
+    uint64_t t2 = profile ? profile->now_ns() : 0;
     const ScreenRect whole = {0, 0, FRAME_W, FRAME_H};
     if (g_color_mode) {
         g_shade_converter.convert(g_frame, whole, FRAME_W, 0, 0, g_cells);
     } else {
         g_glyph_converter.convert(g_frame, whole, FRAME_W, 0, 0, g_cells);
+    }
+    if (profile) {
+        uint64_t t3 = profile->now_ns();
+        profile->scenes_ns = t1 - t0;
+        profile->snap_ns = t2 - t1;
+        profile->convert_ns = t3 - t2;
     }
     g_platform.present_cells();
     return false;

@@ -51,5 +51,19 @@ float advance_clock(uint32_t now_ms);
 // Forgets the previous call, so the next run_frame is a first call again (tests, recorder).
 void reset_frame_clock();
 
+// Optional timing of run_frame's stages for the recorder's benchmark; null in the show.
+constexpr int MAX_SCHEDULE_ROWS = 16;
+
+struct FrameProfile {
+    uint64_t (*now_ns)();
+    uint64_t row_ns[MAX_SCHEDULE_ROWS];  // of the last call: each schedule row's scene, 0 if it did not run
+    bool row_ran[MAX_SCHEDULE_ROWS];
+    uint64_t scenes_ns;   // all scenes of the frame
+    uint64_t snap_ns;     // snap_greys
+    uint64_t convert_ns;  // the converter
+};
+
+extern FrameProfile* g_frame_profile;
+
 // Returns true once the end position is reached (that frame is not shown).
 bool run_frame();

@@ -1,5 +1,8 @@
 // The music: start-up of playback, the music clock read once per frame and
-// the sync effect that raises g_sync_flash.
+// the sync effect that raises g_sync_flash. The module is "data/tavrin.mo3",
+// looped at its end. Error classes of "Error(%d)" are the AudioError values of
+// platform/audio.h (1 audio start, 2 output open, 3 file missing or
+// unreadable, 4 file empty, 5 not a module).
 #pragma once
 
 #include "shell/frame_driver.h"
@@ -11,7 +14,8 @@ int music_startup();
 // Starts playback; called after the terminal opened.
 void music_start_playback();
 
-// The position being heard now.
+// The position being heard now. Fires on_sync_effect once when sync rows were
+// reached since the previous call.
 MusicPosition music_position();
 
 // Stores 1.0 into g_sync_flash; nothing else.
@@ -19,3 +23,6 @@ void on_sync_effect();
 
 // Prints "Error(%d): %s\n", releases the audio and ends the process with status 1.
 [[noreturn]] void music_error_exit(const char* message);
+
+// Stops playback and releases the audio, so music_startup can run again (tests).
+void music_shutdown();

@@ -1,25 +1,198 @@
-// Colour-shade converter (placeholder until the table search lands).
+// Colour-shade converter: the nearest solid console colour or shade mix for
+// every 6-bit RGB colour, searched once into a 64 x 64 x 64 Cell table.
+// Owns g_shade_converter; table index r6 * 4096 + g6 * 64 + b6.
 #include "textmode/shade_converter.h"
 
-const int32_t CONSOLE_PALETTE[16][3] = {
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
-    {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {9999, 9999, 9999}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+#include "shell/numeric.h"
+
+namespace {
+
+constexpr int32_t CHAR_LIGHT = 176;   // mostly background
+constexpr int32_t CHAR_MEDIUM = 177;  // half and half
+constexpr int32_t CHAR_DARK = 178;    // mostly foreground
+constexpr int32_t CHAR_SOLID = 219;
+
+constexpr int CHANNEL_SHIFT = 2;  // 8-bit channel to 6-bit level
+constexpr int R6_STRIDE = 4096;
+constexpr int G6_STRIDE = 64;
+static_assert(SHADE_TABLE_SIZE == 64 * R6_STRIDE);
+
+// The three mixes of palette colours k and f, per channel. Each term is
+// divided on its own (integer division), so 3/4 of 42 plus 1/4 of 42 is 41.
+struct MixTables {
+    int32_t half[16][16][3];     // (K + F) / 2
+    int32_t three_k[16][16][3];  // (3 * K) / 4 + F / 4
+    int32_t one_k[16][16][3];    // K / 4 + (3 * F) / 4
 };
+
+constexpr MixTables make_mix_tables()
+{
+    MixTables m{};
+    for (int k = 0; k < 16; ++k) {
+        for (int f = 0; f < 16; ++f) {
+            for (int c = 0; c < 3; ++c) {
+                const int32_t kc = CONSOLE_PALETTE[k][c];
+                const int32_t fc = CONSOLE_PALETTE[f][c];
+                m.half[k][f][c] = (kc + fc) / 2;
+                m.three_k[k][f][c] = (3 * kc) / 4 + fc / 4;
+                m.one_k[k][f][c] = kc / 4 + (3 * fc) / 4;
+            }
+        }
+    }
+    return m;
+}
+
+constexpr MixTables MIXES = make_mix_tables();
+
+// Squared distance in 6-bit units; at most 3 * 9999^2 for 6-bit inputs. Wraps
+// like 32-bit integer arithmetic for anything larger.
+inline int32_t distance(const int32_t* x, int32_t r, int32_t g, int32_t b)
+{
+    const int32_t dr = wrap_sub(x[0], r);
+    const int32_t dg = wrap_sub(x[1], g);
+    const int32_t db = wrap_sub(x[2], b);
+    return wrap_add(wrap_add(wrap_mul(dr, dr), wrap_mul(dg, dg)), wrap_mul(db, db));
+}
+
+inline int32_t channel6(Pixel p, int shift)
+{
+    return static_cast<int32_t>((p >> shift) & 0xff) >> CHANNEL_SHIFT;
+}
+
+inline int32_t table_index6(int32_t r6, int32_t g6, int32_t b6)
+{
+    return r6 * R6_STRIDE + g6 * G6_STRIDE + b6;
+}
+
+}  // namespace
 
 ShadeConverter g_shade_converter;
 
-int32_t ShadeConverter::cell_for_colour(int32_t, int32_t, int32_t) { return 0x00DB; }
+// All comparisons are strict: at equal distance the solid colour with the
+// lowest index wins, then for increasing k the half, three-quarter and
+// one-quarter mix in that order.
+int32_t ShadeConverter::cell_for_colour(int32_t r6, int32_t g6, int32_t b6)
+{
+    int32_t best = 2147483647;
+    int32_t f = 0;
+    int32_t character = CHAR_SOLID;
+    int32_t attribute = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int32_t d = distance(CONSOLE_PALETTE[i], r6, g6, b6);
+        if (d < best) {
+            best = d;
+            f = i;
+            attribute = i;
+        }
+    }
+    for (int k = 0; k < 16; ++k) {
+        // Background is the lower index, foreground the higher.
+        const int32_t mix_attribute = k < f ? k * 16 + f : f * 16 + k;
+        int32_t d = distance(MIXES.half[k][f], r6, g6, b6);
+        if (d < best) {
+            best = d;
+            character = CHAR_MEDIUM;
+            attribute = mix_attribute;
+        }
+        d = distance(MIXES.three_k[k][f], r6, g6, b6);
+        if (d < best) {
+            best = d;
+            character = k > f ? CHAR_DARK : CHAR_LIGHT;
+            attribute = mix_attribute;
+        }
+        d = distance(MIXES.one_k[k][f], r6, g6, b6);
+        if (d < best) {
+            best = d;
+            character = f > k ? CHAR_DARK : CHAR_LIGHT;
+            attribute = mix_attribute;
+        }
+    }
+    return character + attribute * 256;
+}
+
 void ShadeConverter::build_table(uint32_t)
 {
     delete[] table_;
     table_ = new Cell[SHADE_TABLE_SIZE];
-    for (int i = 0; i < SHADE_TABLE_SIZE; ++i) {
-        table_[i] = static_cast<Cell>(cell_for_colour(i >> 12, (i >> 6) & 63, i & 63));
+    TextConverter* self = this;  // every entry goes through the virtual slot
+    for (int32_t r6 = 0; r6 < 64; ++r6) {
+        for (int32_t g6 = 0; g6 < 64; ++g6) {
+            for (int32_t b6 = 0; b6 < 64; ++b6) {
+                table_[table_index6(r6, g6, b6)] =
+                    static_cast<Cell>(self->cell_for_colour(r6, g6, b6) & 0xffff);
+            }
+        }
     }
 }
-void ShadeConverter::convert(const Pixel*, ScreenRect, int32_t, int32_t, int32_t, Cell*) {}
-void ShadeConverter::convert_2x2(const Pixel*, ScreenRect, int32_t, int32_t, int32_t, Cell*) {}
-void ShadeConverter::convert_4x4(const Pixel*, ScreenRect, int32_t, int32_t, int32_t, Cell*) {}
+
+void ShadeConverter::convert(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                             int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
+    const int32_t w = rect.right - rect.left;
+    const int32_t h = rect.bottom - rect.top;
+    for (int32_t y = 0; y < h; ++y) {
+        const Pixel* row = src + (rect.top + y) * src_stride + rect.left;
+        Cell* out = dst + (dst_y + y) * FRAME_W + dst_x;
+        for (int32_t x = 0; x < w; ++x) {
+            const Pixel p = row[x];
+            out[x] = table_[table_index6(channel6(p, 0), channel6(p, 8), channel6(p, 16))];
+        }
+    }
+}
+
+namespace {
+
+// Cells of size x size source pixels, each looked up by its per-channel
+// average (sum / (size * size), rounded down).
+template <int SIZE>
+void convert_blocks(const Cell* table, const Pixel* src, ScreenRect rect, int32_t src_stride,
+                    int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    constexpr int32_t AREA = SIZE * SIZE;
+    const int32_t w = (rect.right - rect.left) / SIZE;
+    const int32_t h = (rect.bottom - rect.top) / SIZE;
+    for (int32_t y = 0; y < h; ++y) {
+        Cell* out = dst + (dst_y + y) * FRAME_W + dst_x;
+        for (int32_t x = 0; x < w; ++x) {
+            const Pixel* block = src + (rect.top + SIZE * y) * src_stride + rect.left + SIZE * x;
+            int32_t r = 0;
+            int32_t g = 0;
+            int32_t b = 0;
+            for (int32_t by = 0; by < SIZE; ++by) {
+                for (int32_t bx = 0; bx < SIZE; ++bx) {
+                    const Pixel p = block[by * src_stride + bx];
+                    r += static_cast<int32_t>(p & 0xff);
+                    g += static_cast<int32_t>((p >> 8) & 0xff);
+                    b += static_cast<int32_t>((p >> 16) & 0xff);
+                }
+            }
+            out[x] = table[table_index6((r / AREA) >> CHANNEL_SHIFT, (g / AREA) >> CHANNEL_SHIFT,
+                                        (b / AREA) >> CHANNEL_SHIFT)];
+        }
+    }
+}
+
+}  // namespace
+
+void ShadeConverter::convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                 int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
+    convert_blocks<2>(table_, src, rect, src_stride, dst_x, dst_y, dst);
+}
+
+void ShadeConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                 int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
+    convert_blocks<4>(table_, src, rect, src_stride, dst_x, dst_y, dst);
+}
+
 ShadeConverter::~ShadeConverter() { delete[] table_; }

@@ -5,8 +5,14 @@
 
 #include "textmode/text_converter.h"
 
-// The console colours in 6-bit levels; entry 8 (dark grey) is excluded with 9999.
-extern const int32_t CONSOLE_PALETTE[16][3];
+// The console colours in 6-bit levels (red, green, blue); entry 8 (dark grey)
+// holds 9999 so it is never the nearest colour nor part of a mix.
+inline constexpr int32_t CONSOLE_PALETTE[16][3] = {
+    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
+    {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+    {9999, 9999, 9999}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
 
 constexpr int SHADE_TABLE_SIZE = 64 * 64 * 64;
 

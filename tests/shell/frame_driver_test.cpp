@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/warp.h"
 #include "shell/frame_driver.h"
 #include "shell/globals.h"
 #include "shell/headless.h"
@@ -109,6 +110,12 @@ TEST(RunFrame, EndPositionStopsWithoutPresenting)
     g_depth = depth;
     g_shade_converter.build_table(0xFFFF);
     use_headless_platform();
+    // Order 37 runs the warped rotozoom, which draws from its pictures.
+    static Pixel black_texture[TEX_PIXELS];
+    static Pixel black_picture[FRAME_SIZE];
+    g_warp_texture = black_texture;
+    g_warp_picture = black_picture;
+    g_warp_mask = black_picture;
 
     g_headless.position = {37, 121};
     EXPECT_FALSE(run_frame());

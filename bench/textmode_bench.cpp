@@ -1,0 +1,99 @@
+// Text-mode conversion costs: the two start-up table builds, one frame
+// through each converter, and the four-neighbour blur for comparison.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "gfx2d/filters.h"
+#include "shell/globals.h"
+#include "shell/numeric.h"
+#include "textmode/glyph_converter.h"
+#include "textmode/shade_converter.h"
+
+namespace {
+
+// A frame with smooth gradients, hard edges and noise, so the table reads
+// spread over the whole 512 KiB shade table rather than one cache line.
+std::vector<Pixel> varied_frame()
+{
+    std::vector<Pixel> f(FRAME_SIZE);
+    uint32_t seed = 12345;
+    for (int y = 0; y < FRAME_H; ++y) {
+        for (int x = 0; x < FRAME_W; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) & 31);
+            const int r = (x * 3 + noise) & 255;
+            const int g = (y * 5 + ((x / 8) & 1) * 96) & 255;
+            const int b = ((x ^ y) * 4 + noise * 2) & 255;
+            f[static_cast<size_t>(y * FRAME_W + x)] = make_pixel(r, g, b);
+        }
+    }
+    return f;
+}
+
+void BM_ShadeBuildTable(benchmark::State& state)
+{
+    ShadeConverter conv;
+    for (auto _ : state) {
+        conv.build_table(0xFFFF);
+        benchmark::DoNotOptimize(conv.table());
+    }
+    state.SetLabel("262144 colour searches");
+}
+BENCHMARK(BM_ShadeBuildTable)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphBuildTable(benchmark::State& state)
+{
+    GlyphConverter conv;
+    for (auto _ : state) {
+        conv.build_table(0xFFFF);
+        benchmark::DoNotOptimize(conv.table());
+    }
+    state.SetLabel("65536 x 95 candidates");
+}
+BENCHMARK(BM_GlyphBuildTable)->Unit(benchmark::kMillisecond);
+
+void BM_ShadeConvertFrame(benchmark::State& state)
+{
+    ShadeConverter conv;
+    conv.build_table(0xFFFF);
+    const std::vector<Pixel> frame = varied_frame();
+    std::vector<Cell> cells(FRAME_SIZE);
+    for (auto _ : state) {
+        conv.convert(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShadeConvertFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_GlyphConvertFrame(benchmark::State& state)
+{
+    GlyphConverter conv;
+    conv.build_table(0xFFFF);
+    const std::vector<Pixel> frame = varied_frame();
+    std::vector<Cell> cells(FRAME_SIZE);
+    for (auto _ : state) {
+        conv.convert(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GlyphConvertFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BlurFrame(benchmark::State& state)
+{
+    static std::vector<Pixel> scratch(FRAME_SIZE);
+    Pixel* saved = g_scratch;
+    g_scratch = scratch.data();  // blur_frame keeps its copy of the input there
+    std::vector<Pixel> frame = varied_frame();
+    for (auto _ : state) {
+        blur_frame(frame.data());
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    g_scratch = saved;
+}
+BENCHMARK(BM_BlurFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,61 @@
+// ANSI encoder: console cells to the bytes an xterm-compatible terminal needs
+// to show them. No OS calls, no allocation: the presenter writes the result
+// with one write(). Sends only cells that differ from what the terminal shows,
+// 16-colour SGR (console blue/red bits swapped), code page 437 as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "shell/types.h"
+
+// Worst case per cell: cursor move with 5-digit row and column (14 bytes),
+// fore- and background SGR (9) and a 3-byte UTF-8 character.
+constexpr size_t ANSI_CELL_MAX_BYTES = 26;
+constexpr size_t ANSI_FRAME_MAX_BYTES = 64 + ANSI_CELL_MAX_BYTES * FRAME_SIZE;
+constexpr size_t ANSI_NOTICE_MAX_TEXT = 200;
+
+// What the terminal shows in the picture area, as far as the encoder knows.
+struct AnsiScreen {
+    Cell shown[FRAME_SIZE];  // row-major, w cells per row
+    int w = 0;               // 0: unknown, the next frame repaints everything
+    int h = 0;
+    int origin_x = 0;        // terminal column of the top-left cell, 0-based
+    int origin_y = 0;        // terminal row of the top-left cell, 0-based
+};
+
+// Forgets what the terminal shows: the next frame clears and repaints all.
+void ansi_forget(AnsiScreen* screen);
+
+// Encodes a w x h block of cells (row stride in cells, w <= 80, h <= 50)
+// placed at the 0-based terminal position (origin_x, origin_y). Only cells
+// that differ from screen->shown are sent, unless the size or origin changed
+// or the screen was forgotten: then the terminal is cleared and everything is
+// sent. The frame is wrapped in synchronized-update mode and keeps the cursor
+// hidden. Returns the byte count in out (at least ANSI_FRAME_MAX_BYTES
+// long); 0 when nothing changed.
+size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, int stride,
+                         int origin_x, int origin_y, char* out);
+
+// Clears the terminal and writes one line of plain ASCII text (at most
+// ANSI_NOTICE_MAX_TEXT characters) at the top left; the screen is forgotten.
+size_t ansi_encode_notice(AnsiScreen* screen, const char* text, char* out);
+
+// OSC 4 for ANSI palette entries 0-15 holding the console colours, given as
+// 6-bit levels per console index (scaled by 255/63, rounded; an entry above
+// 63 stands for the dark grey 21, 21, 21). out must hold 512 bytes.
+constexpr size_t ANSI_PALETTE_MAX_BYTES = 512;
+size_t ansi_palette_sequence(const int32_t palette6[16][3], char* out);
+
+// Unicode code point of each code page 437 character (0 shows as a space).
+extern const uint16_t CP437_TO_UNICODE[256];
+
+// UTF-8 bytes of a code page 437 character; returns the length (1..3).
+int cp437_utf8(uint8_t code, char* out);
+
+// Console colour index (blue bit 0, red bit 2, bright bit 3) to the ANSI
+// colour index (red bit 0, blue bit 2, bright bit 3).
+constexpr int console_to_ansi_colour(int console_index)
+{
+    return (console_index & 0b1010) | ((console_index & 1) << 2) | ((console_index >> 2) & 1);
+}

@@ -1,0 +1,271 @@
+// SDL2 sound output and the heard-position clock. The callback renders the
+// module (audio thread), records row changes in g_rows and publishes when it
+// ran and from which frame; the main thread dates "now" against that.
+// Times are CLOCK_MONOTONIC nanoseconds; frames are sample frames at 44100 Hz.
+#include "platform/audio_device.h"
+
+#include <SDL.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+static SDL_AudioDeviceID g_device = 0;
+static bool g_sdl_audio_up = false;
+static const char* g_forced_first_driver = nullptr;
+static const char* g_fallback_driver = "dummy";
+static bool g_silent = false;
+static int64_t g_silent_start_ns = 0;  // when silent playback started
+
+// Audio thread only, once started.
+static AudioModule* g_module = nullptr;
+
+// Audio thread -> main thread.
+static RowEventRing g_rows;
+static std::atomic<uint32_t> g_publish_seq{0};      // odd while a snapshot is written
+static std::atomic<uint64_t> g_publish_frame{0};    // frames rendered before the last callback
+static std::atomic<int64_t> g_publish_time_ns{0};   // when the last callback began
+static std::atomic<bool> g_published{false};
+
+// Main thread only.
+static int64_t g_heard_frame = -1;
+static AudioPosition g_heard_position = {0, 0};
+
+static int64_t monotonic_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Whole seconds and the remainder apart, so neither product can overflow in
+// any realistic run time.
+static int64_t frames_to_ns(int64_t frames)
+{
+    return frames / AUDIO_RATE * 1000000000 + frames % AUDIO_RATE * 1000000000 / AUDIO_RATE;
+}
+
+static int64_t ns_to_frames(int64_t ns)
+{
+    return ns / 1000000000 * AUDIO_RATE + ns % 1000000000 * AUDIO_RATE / 1000000000;
+}
+
+static void push_row(void*, const RowEvent& event)
+{
+    ring_push(g_rows, event);  // a full ring (main thread stalled for seconds) drops the change
+}
+
+static void publish(uint64_t first, int64_t now)
+{
+    const uint32_t seq = g_publish_seq.load(std::memory_order_relaxed);
+    g_publish_seq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    g_publish_frame.store(first, std::memory_order_relaxed);
+    g_publish_time_ns.store(now, std::memory_order_relaxed);
+    g_publish_seq.store(seq + 2, std::memory_order_release);
+    g_published.store(true, std::memory_order_release);
+}
+
+static uint32_t stream_frames(int len)
+{
+    return static_cast<uint32_t>(len / static_cast<int>(sizeof(int16_t) * AUDIO_CHANNELS));
+}
+
+// A real device asks for the next buffer when the previous one starts to play.
+static void audio_callback(void*, Uint8* stream, int len)
+{
+    const int64_t now = monotonic_ns();
+    const uint64_t first = audio_module_frames_rendered(g_module);
+    audio_module_render(g_module, reinterpret_cast<int16_t*>(stream), stream_frames(len), push_row, nullptr);
+    publish(first, now);
+}
+
+// The silent driver calls back at its own uneven pace, so this callback keeps
+// the schedule itself: buffer [F, F + N) is due when a real device would ask
+// for it, at g_silent_start_ns + (F - N) / 44100 s. It renders every buffer
+// due up to three buffers ahead of now (catching up after a slow call, and
+// far enough ahead that a late call does not stall the clock), sleeps
+// when called early, and dates each buffer by its due time. The sound is dropped.
+static void silent_callback(void*, Uint8* stream, int len)
+{
+    const uint32_t frames = stream_frames(len);
+    const auto n = static_cast<int64_t>(frames);
+    const int64_t ahead_ns = frames_to_ns(3 * n);
+    bool rendered = false;
+    for (;;) {
+        const uint64_t first = audio_module_frames_rendered(g_module);
+        const int64_t due = g_silent_start_ns + frames_to_ns(static_cast<int64_t>(first) - n);
+        const int64_t now = monotonic_ns();
+        if (due > now + ahead_ns) {
+            if (rendered) {
+                break;
+            }
+            const int64_t wait_ns = due - now - ahead_ns;
+            timespec ts{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+            nanosleep(&ts, nullptr);
+        }
+        audio_module_render(g_module, reinterpret_cast<int16_t*>(stream), frames, push_row, nullptr);
+        publish(first, due);
+        rendered = true;
+    }
+    SDL_memset(stream, 0, static_cast<size_t>(len));
+}
+
+// Runs fn with file descriptor 2 pointed at /dev/null, so the sound libraries
+// cannot print onto the terminal while they probe for devices.
+template <typename Fn>
+static auto without_stderr(Fn fn)
+{
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null_fd >= 0) {
+        dup2(null_fd, STDERR_FILENO);
+    }
+    auto result = fn();
+    if (saved >= 0 && null_fd >= 0) {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+    }
+    if (null_fd >= 0) close(null_fd);
+    if (saved >= 0) close(saved);
+    return result;
+}
+
+// Starts the audio subsystem with the given driver (null: SDL's choice) and
+// opens the output. AUDIO_OK, or an error class with SDL's reason in reason.
+static int try_open(const char* driver, char* reason, size_t reason_size)
+{
+    if (driver != nullptr) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    int status = without_stderr([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); });
+    if (status != 0) {
+        std::snprintf(reason, reason_size, "%s", SDL_GetError());
+        return AUDIO_ERROR_DEVICE_INIT;
+    }
+    g_sdl_audio_up = true;
+    SDL_AudioSpec want{};
+    want.freq = AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = AUDIO_CHANNELS;
+    want.samples = AUDIO_BUFFER_FRAMES;
+    want.callback = g_silent ? silent_callback : audio_callback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts if the hardware differs, and the
+    // callback always gets AUDIO_BUFFER_FRAMES frames of 44100 Hz int16 stereo.
+    g_device = without_stderr([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
+    if (g_device == 0) {
+        std::snprintf(reason, reason_size, "%s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl_audio_up = false;
+        return AUDIO_ERROR_DEVICE_OPEN;
+    }
+    return AUDIO_OK;
+}
+
+int audio_device_open(AudioDeviceInfo* info)
+{
+    *info = AudioDeviceInfo{};
+    g_silent = false;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (try_open(g_forced_first_driver, info->reason, sizeof(info->reason)) == AUDIO_OK) {
+        return AUDIO_OK;
+    }
+    info->silent = true;
+    g_silent = true;
+    char dummy_reason[200];
+    int status = try_open(g_fallback_driver, dummy_reason, sizeof(dummy_reason));
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    return status;
+}
+
+void audio_device_force_drivers(const char* first, const char* fallback)
+{
+    g_forced_first_driver = first;
+    g_fallback_driver = fallback != nullptr ? fallback : "dummy";
+}
+
+void audio_device_start(AudioModule* module)
+{
+    ring_clear(g_rows);
+    g_published.store(false, std::memory_order_relaxed);
+    g_heard_frame = -1;
+    g_heard_position = {0, 0};
+    g_module = module;
+    g_silent_start_ns = monotonic_ns();
+    SDL_PauseAudioDevice(g_device, 0);
+}
+
+int64_t audio_device_heard_frame()
+{
+    if (!g_published.load(std::memory_order_acquire)) {
+        return g_heard_frame;
+    }
+    uint64_t frame = 0;
+    int64_t time_ns = 0;
+    for (;;) {
+        const uint32_t before = g_publish_seq.load(std::memory_order_acquire);
+        frame = g_publish_frame.load(std::memory_order_relaxed);
+        time_ns = g_publish_time_ns.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint32_t after = g_publish_seq.load(std::memory_order_relaxed);
+        if (before == after && (before & 1) == 0) {
+            break;
+        }
+    }
+    // The callback fills the buffer played next: when it ran, the previous
+    // buffer [frame - N, frame) began to play. Nothing past what was rendered
+    // can be heard.
+    const auto n = static_cast<int64_t>(AUDIO_BUFFER_FRAMES);
+    // Negative when the silent driver rendered a buffer ahead of its due time.
+    const int64_t elapsed_ns = monotonic_ns() - time_ns;
+    int64_t heard = static_cast<int64_t>(frame) - n + ns_to_frames(elapsed_ns);
+    heard = std::min(heard, static_cast<int64_t>(frame) + n - 1);
+    g_heard_frame = std::max(heard, g_heard_frame);
+    return g_heard_frame;
+}
+
+int64_t audio_device_render_lead()
+{
+    const int64_t heard = audio_device_heard_frame();
+    const auto rendered = static_cast<int64_t>(g_publish_frame.load(std::memory_order_acquire)) +
+                          static_cast<int64_t>(AUDIO_BUFFER_FRAMES);
+    return rendered - heard;
+}
+
+AudioHeard audio_device_heard()
+{
+    AudioHeard result{g_heard_position, 0};
+    const int64_t heard = audio_device_heard_frame();
+    RowEvent event{};
+    while (heard >= 0 && ring_peek(g_rows, &event) && static_cast<int64_t>(event.frame) <= heard) {
+        ring_pop(g_rows);
+        result.position = {event.order, event.row};
+        if (event.sync) {
+            ++result.syncs;
+        }
+    }
+    g_heard_position = result.position;
+    return result;
+}
+
+void audio_device_close()
+{
+    if (g_device != 0) {
+        SDL_CloseAudioDevice(g_device);  // waits for a running callback
+        g_device = 0;
+    }
+    audio_module_close(g_module);
+    g_module = nullptr;
+    if (g_sdl_audio_up) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_sdl_audio_up = false;
+    }
+    SDL_Quit();
+}

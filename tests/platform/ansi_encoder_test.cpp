@@ -1,0 +1,380 @@
+// ANSI encoder: exact bytes for small frames, skipping of unchanged cells,
+// full repaints, the code page 437 table, the colour swap and the palette;
+// plus a small terminal model that replays encoded frames and must end up
+// showing exactly the cells.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/ansi_encoder.h"
+#include "textmode/shade_converter.h"
+
+static const std::string BEGIN = "\x1b[?2026h\x1b[?25l";
+static const std::string CLEAR = "\x1b[0;40m\x1b[2J";
+static const std::string END = "\x1b[?2026l";
+
+static std::string encode(AnsiScreen& screen, const std::vector<Cell>& cells, int w, int h,
+                          int origin_x = 0, int origin_y = 0)
+{
+    static char out[ANSI_FRAME_MAX_BYTES];
+    size_t n = ansi_encode_frame(&screen, cells.data(), w, h, w, origin_x, origin_y, out);
+    return std::string(out, n);
+}
+
+static Cell cell(int attr, int ch)
+{
+    return static_cast<Cell>(attr << 8 | ch);
+}
+
+TEST(AnsiEncoder, FirstFrameClearsAndSendsEverything)
+{
+    AnsiScreen screen;
+    // 219 light red on red, 176 the same, then 'A' grey on blue.
+    std::vector<Cell> cells = {cell(0x4C, 219), cell(0x4C, 176), cell(0x17, 'A')};
+    EXPECT_EQ(encode(screen, cells, 3, 1),
+              BEGIN + CLEAR + "\x1b[1;1H" + "\x1b[91;41m\xe2\x96\x88\xe2\x96\x91" +
+                  "\x1b[37;44mA" + END);
+}
+
+TEST(AnsiEncoder, UnchangedFrameSendsNothing)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(6, cell(0x07, 'x'));
+    encode(screen, cells, 3, 2);
+    EXPECT_EQ(encode(screen, cells, 3, 2), "");
+}
+
+TEST(AnsiEncoder, OnlyChangedCellsWithCursorMoves)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(5 * 3, cell(0x07, '.'));
+    encode(screen, cells, 5, 3, 10, 4);
+    cells[1 * 5 + 3] = cell(0x1F, '#');  // row 1, column 3: terminal row 6, column 14
+    cells[2 * 5 + 0] = cell(0x1F, '$');  // next row: a new cursor position, same colour
+    cells[2 * 5 + 4] = cell(0x2F, '%');  // gap of three cells with another colour: move right
+    EXPECT_EQ(encode(screen, cells, 5, 3, 10, 4),
+              BEGIN + "\x1b[6;14H\x1b[97;44m#" + "\x1b[7;11H$" + "\x1b[3C\x1b[42m%" + END);
+}
+
+TEST(AnsiEncoder, ShortGapsWithTheSameColourAreResent)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(9, cell(0x07, 'a'));
+    encode(screen, cells, 9, 1);
+    cells[0] = cell(0x07, 'b');
+    cells[2] = cell(0x07, 'c');  // one unchanged 'a' between: "a" is shorter than ESC[C
+    cells[8] = cell(0x07, 'd');  // five unchanged cells: ESC[5C is shorter
+    EXPECT_EQ(encode(screen, cells, 9, 1), BEGIN + "\x1b[1;1H\x1b[37;40mbac\x1b[5Cd" + END);
+}
+
+TEST(AnsiEncoder, ColourRunsSendOnlyWhatChanged)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells = {
+        cell(0x10, ' '), cell(0x10, ' '),  // black on blue
+        cell(0x1C, ' '),                   // foreground changes: light red
+        cell(0x9C, ' '),                   // background changes: light blue
+        cell(0x9C, ' '),                   // no change
+        cell(0x01, ' '),                   // both change: blue on black
+    };
+    EXPECT_EQ(encode(screen, cells, 6, 1),
+              BEGIN + CLEAR + "\x1b[1;1H\x1b[30;44m  \x1b[91m \x1b[104m  \x1b[34;40m " + END);
+}
+
+TEST(AnsiEncoder, RepaintAfterForgetOrMoveOrResize)
+{
+    std::vector<Cell> cells(4, cell(0x07, 'z'));
+    const std::string all = "\x1b[37;40mzz";
+    struct Case {
+        const char* name;
+        int w, h, origin_x, origin_y;
+        bool forget;
+        std::string expected;
+    } cases[] = {
+        {"forgotten", 2, 2, 0, 0, true,
+         BEGIN + CLEAR + "\x1b[1;1H" + all + "\x1b[2;1Hzz" + END},
+        {"moved", 2, 2, 3, 1, false,
+         BEGIN + CLEAR + "\x1b[2;4H" + all + "\x1b[3;4Hzz" + END},
+        {"resized", 4, 1, 0, 0, false, BEGIN + CLEAR + "\x1b[1;1H" + all + "zz" + END},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        encode(screen, cells, 2, 2);
+        ASSERT_EQ(encode(screen, cells, 2, 2), "");
+        if (c.forget) {
+            ansi_forget(&screen);
+        }
+        EXPECT_EQ(encode(screen, cells, c.w, c.h, c.origin_x, c.origin_y), c.expected);
+    }
+}
+
+TEST(AnsiEncoder, ConsoleColoursSwapRedAndBlue)
+{
+    struct Case {
+        int console;
+        const char* fg;
+        const char* bg;
+    } cases[] = {
+        {0, "30", "40"},  {1, "34", "44"},   {2, "32", "42"},   {3, "36", "46"},
+        {4, "31", "41"},  {5, "35", "45"},   {6, "33", "43"},   {7, "37", "47"},
+        {8, "90", "100"}, {9, "94", "104"},  {10, "92", "102"}, {11, "96", "106"},
+        {12, "91", "101"}, {13, "95", "105"}, {14, "93", "103"}, {15, "97", "107"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.console);
+        AnsiScreen screen;
+        std::vector<Cell> cells = {cell(c.console << 4 | c.console, ' ')};
+        EXPECT_EQ(encode(screen, cells, 1, 1),
+                  BEGIN + CLEAR + "\x1b[1;1H\x1b[" + c.fg + ";" + c.bg + "m " + END);
+    }
+}
+
+// Decodes one UTF-8 sequence; returns the code point or -1 when malformed or overlong.
+static int32_t decode_utf8(const char* bytes, int len)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+    if (len == 1 && b[0] < 0x80) {
+        return b[0];
+    }
+    if (len == 2 && (b[0] & 0xE0) == 0xC0 && (b[1] & 0xC0) == 0x80) {
+        int32_t u = (b[0] & 0x1F) << 6 | (b[1] & 0x3F);
+        return u >= 0x80 ? u : -1;
+    }
+    if (len == 3 && (b[0] & 0xF0) == 0xE0 && (b[1] & 0xC0) == 0x80 && (b[2] & 0xC0) == 0x80) {
+        int32_t u = (b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F);
+        return u >= 0x800 && (u < 0xD800 || u > 0xDFFF) ? u : -1;
+    }
+    return -1;
+}
+
+TEST(AnsiEncoder, CodePage437AsUtf8)
+{
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        char bytes[3];
+        int len = cp437_utf8(static_cast<uint8_t>(c), bytes);
+        ASSERT_GE(len, 1);
+        ASSERT_LE(len, 3);
+        int32_t u = decode_utf8(bytes, len);
+        EXPECT_EQ(u, CP437_TO_UNICODE[c]);
+        EXPECT_GE(u, 0x20) << "control characters would move the cursor";
+        EXPECT_NE(u, 0x7F);
+        if (c >= 32 && c <= 126) {
+            EXPECT_EQ(u, c);
+        }
+    }
+    struct Case {
+        int code;
+        int32_t unicode;
+    } cases[] = {
+        {0, 0x20},     {1, 0x263A},   {127, 0x2302}, {128, 0xC7},   {176, 0x2591},
+        {177, 0x2592}, {178, 0x2593}, {196, 0x2500}, {219, 0x2588}, {220, 0x2584},
+        {223, 0x2580}, {224, 0x3B1},  {254, 0x25A0}, {255, 0xA0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(CP437_TO_UNICODE[c.code], c.unicode);
+    }
+    char bytes[3];
+    ASSERT_EQ(cp437_utf8(219, bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), "\xe2\x96\x88");
+}
+
+TEST(AnsiEncoder, PaletteHoldsTheConsoleColours)
+{
+    char out[ANSI_PALETTE_MAX_BYTES];
+    std::string seq(out, ansi_palette_sequence(CONSOLE_PALETTE, out));
+    const char* expected[16] = {
+        "00/00/00", "aa/00/00", "00/aa/00", "aa/55/00",  // ANSI red is console 4; yellow is brown 6
+        "00/00/aa", "aa/00/aa", "00/aa/aa", "aa/aa/aa",
+        "55/55/55", "ff/55/55", "55/ff/55", "ff/ff/55",  // dark grey 21, 21, 21 in 6-bit levels
+        "55/55/ff", "ff/55/ff", "55/ff/ff", "ff/ff/ff",
+    };
+    std::string want;
+    for (int i = 0; i < 16; ++i) {
+        want += "\x1b]4;" + std::to_string(i) + ";rgb:" + expected[i] + "\x1b\\";
+    }
+    EXPECT_EQ(seq, want);
+}
+
+// A terminal model for what the encoder sends: CUP, CUF, SGR 0/30-37/40-47/
+// 90-97/100-107, ED 2, private modes, UTF-8 text. Keeps colours as console
+// attributes again, so the screen can be compared with the cells.
+struct ModelTerminal {
+    int cols, rows;
+    std::vector<int32_t> text;   // code points
+    std::vector<int> attr;       // console attribute, -1 default
+    int x = 0, y = 0;
+    int fg = -1, bg = -1;        // console colours, -1 default
+    bool bad = false;
+
+    ModelTerminal(int c, int r) : cols(c), rows(r), text(c * r, ' '), attr(c * r, -1) {}
+
+    static int console_colour(int ansi) { return console_to_ansi_colour(ansi); }
+
+    void feed(const std::string& bytes)
+    {
+        size_t i = 0;
+        while (i < bytes.size()) {
+            auto b = static_cast<uint8_t>(bytes[i]);
+            if (b == 0x1b) {
+                ASSERT_LT(i + 1, bytes.size());
+                ASSERT_EQ(bytes[i + 1], '[');
+                size_t j = i + 2;
+                bool priv = j < bytes.size() && bytes[j] == '?';
+                if (priv) {
+                    ++j;
+                }
+                std::vector<int> params(1, 0);
+                bool any = false;
+                while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) ||
+                                            bytes[j] == ';')) {
+                    if (bytes[j] == ';') {
+                        params.push_back(0);
+                    } else {
+                        params.back() = params.back() * 10 + (bytes[j] - '0');
+                        any = true;
+                    }
+                    ++j;
+                }
+                ASSERT_LT(j, bytes.size());
+                char final = bytes[j];
+                i = j + 1;
+                if (priv) {
+                    continue;
+                }
+                csi(final, params, any);
+                continue;
+            }
+            int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+            char utf[3];
+            for (int k = 0; k < len; ++k) {
+                utf[k] = bytes[i + k];
+            }
+            put(decode_utf8(utf, len));
+            i += static_cast<size_t>(len);
+        }
+    }
+
+    void csi(char final, const std::vector<int>& p, bool any)
+    {
+        switch (final) {
+        case 'H':
+            y = (p.size() > 0 && p[0] > 0 ? p[0] : 1) - 1;
+            x = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
+            break;
+        case 'C':
+            x += any ? p[0] : 1;
+            break;
+        case 'J':
+            for (int i = 0; i < cols * rows; ++i) {
+                text[i] = ' ';
+                attr[i] = bg < 0 ? -1 : bg << 4;  // erase with the background colour
+            }
+            break;
+        case 'm':
+            for (int v : p) {
+                if (v == 0) {
+                    fg = bg = -1;
+                } else if (v >= 30 && v <= 37) {
+                    fg = console_colour(v - 30);
+                } else if (v >= 90 && v <= 97) {
+                    fg = console_colour(v - 90) | 8;
+                } else if (v >= 40 && v <= 47) {
+                    bg = console_colour(v - 40);
+                } else if (v >= 100 && v <= 107) {
+                    bg = console_colour(v - 100) | 8;
+                } else {
+                    bad = true;
+                }
+            }
+            break;
+        default:
+            bad = true;
+        }
+    }
+
+    void put(int32_t u)
+    {
+        if (x < 0 || x >= cols || y < 0 || y >= rows || fg < 0 || bg < 0 || u < 0) {
+            bad = true;
+            return;
+        }
+        text[y * cols + x] = u;
+        attr[y * cols + x] = bg << 4 | fg;
+        if (x < cols - 1) {
+            ++x;  // no wrap: stays at the right edge
+        }
+    }
+};
+
+TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
+{
+    const int cols = 90, rows = 54, ox = 5, oy = 2;
+    ModelTerminal term(cols, rows);
+    AnsiScreen screen;
+    std::mt19937 rng(12345);
+    std::vector<Cell> cells(FRAME_SIZE);
+    const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196};
+    static char out[ANSI_FRAME_MAX_BYTES];
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        // Sparse changes on most frames, everything on some.
+        int changes = frame % 10 == 0 ? FRAME_SIZE : static_cast<int>(rng() % 300);
+        for (int k = 0; k < changes; ++k) {
+            int i = frame % 10 == 0 ? k : static_cast<int>(rng() % FRAME_SIZE);
+            cells[i] = cell(static_cast<int>(rng() % 4 * 0x11 + (rng() % 2) * 0x80),
+                            chars[rng() % sizeof chars]);
+        }
+        if (frame == 25) {
+            ansi_forget(&screen);
+        }
+        size_t n = ansi_encode_frame(&screen, cells.data(), FRAME_W, FRAME_H, FRAME_W, ox, oy, out);
+        ASSERT_LE(n, ANSI_FRAME_MAX_BYTES);
+        term.feed(std::string(out, n));
+        ASSERT_FALSE(term.bad);
+        for (int y = 0; y < FRAME_H; ++y) {
+            for (int x = 0; x < FRAME_W; ++x) {
+                int t = (y + oy) * cols + x + ox;
+                Cell c = cells[y * FRAME_W + x];
+                ASSERT_EQ(term.text[t], CP437_TO_UNICODE[c & 0xFF]) << x << "," << y;
+                ASSERT_EQ(term.attr[t], c >> 8) << x << "," << y;
+            }
+        }
+    }
+    // The border around the picture was cleared to black.
+    EXPECT_EQ(term.attr[0], 0x00);
+}
+
+TEST(AnsiEncoder, WorstCaseFitsTheBuffer)
+{
+    // Every cell changed, colours alternating in both halves, 3-byte
+    // characters, far from the origin: a cursor move per two cells.
+    AnsiScreen screen;
+    std::vector<Cell> first(FRAME_SIZE), second(FRAME_SIZE);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        first[i] = cell(i % 2 ? 0x7F : 0xF7, 178);
+        second[i] = i % 2 ? first[i] : cell(i % 2 ? 0xF7 : 0x7F, 177);
+    }
+    static char out[ANSI_FRAME_MAX_BYTES];
+    size_t full = ansi_encode_frame(&screen, first.data(), FRAME_W, FRAME_H, FRAME_W, 65000, 65000, out);
+    EXPECT_LE(full, ANSI_FRAME_MAX_BYTES);
+    size_t sparse = ansi_encode_frame(&screen, second.data(), FRAME_W, FRAME_H, FRAME_W, 65000, 65000, out);
+    EXPECT_LE(sparse, ANSI_FRAME_MAX_BYTES);
+    EXPECT_GT(sparse, 0u);
+}
+
+TEST(AnsiEncoder, NoticeClearsAndForgets)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(1, cell(0x07, 'q'));
+    encode(screen, cells, 1, 1);
+    static char out[ANSI_FRAME_MAX_BYTES];
+    std::string notice(out, ansi_encode_notice(&screen, "too small", out));
+    EXPECT_EQ(notice, BEGIN + "\x1b[0;37;40m\x1b[2J\x1b[1;1Htoo small" + END);
+    EXPECT_NE(encode(screen, cells, 1, 1), "") << "the picture comes back after the notice";
+}

@@ -1,0 +1,194 @@
+// The presenter and keyboard on a pseudo-terminal of a chosen size: what
+// open_console, present_cells and close_console send (picture centred, half
+// size, size notice, exact enter and leave bytes), and keys as poll_key reads them.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/key_decoder.h"
+#include "platform/terminal.h"
+#include "shell/globals.h"
+
+// Runs child() in a process whose stdin and stdout are a new pseudo-terminal
+// of the given size; returns everything it wrote. feed(master) may type keys.
+template <typename Child, typename Feed>
+static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* status)
+{
+    winsize ws = {};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        _exit(child());
+    }
+    std::string out;
+    if (pid < 0) {
+        return out;
+    }
+    feed(master);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO once the child closed the terminal
+        }
+    }
+    waitpid(pid, status, 0);
+    close(master);
+    return out;
+}
+
+static int present_one_frame()
+{
+    std::string error;
+    if (!open_console(&error)) {
+        return 3;
+    }
+    g_frame = new Pixel[FRAME_SIZE]();
+    for (Cell& c : g_cells) {
+        c = 0x1F41;  // 'A', white on blue
+    }
+    present_cells();
+    present_cells();  // nothing changed: sends nothing
+    close_console();
+    return 0;
+}
+
+static const std::string ENTER_START =
+    "\x1b[22;0t\x1b]0;tavrin - Alt+Enter please\x1b\\\x1b[?1049h\x1b[?25l\x1b[?7l\x1b]4;0;rgb:00/00/00\x1b\\";
+static const std::string LEAVE =
+    "\x1b[?2026l\x1b[0m\x1b]104\x1b\\\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+
+static size_t count(const std::string& s, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Terminal, PictureLayoutBySize)
+{
+    const std::string row80 = "\x1b[97;44m" + std::string(80, 'A');
+    struct Case {
+        const char* name;
+        int cols, rows;
+        std::string picture;  // expected first row of the picture, with its position
+        std::string leave_size;
+    } cases[] = {
+        {"exact", 80, 50, "\x1b[1;1H" + row80, ""},
+        {"centred", 100, 60, "\x1b[6;11H" + row80, "\x1b[8;60;100t"},
+        {"odd margins", 83, 53, "\x1b[2;2H" + row80, "\x1b[8;53;83t"},
+        // Half size: the converters' 2 x 2 cells of the (black) frame, 40 wide.
+        {"half size", 80, 25, "\x1b[1;21H\x1b[", "\x1b[8;25;80t"},
+        {"half size, 24 rows", 80, 24, "\x1b[1;21H\x1b[", "\x1b[8;24;80t"},
+        {"half size, centred", 60, 31, "\x1b[4;11H\x1b[", "\x1b[8;31;60t"},
+        {"too small", 39, 30, "tavrin needs at least 40x24", "\x1b[8;30;39t"},
+        {"too short", 80, 23, "tavrin needs at least 40x24", "\x1b[8;23;80t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        std::string out = run_on_pty(c.cols, c.rows, present_one_frame, [](int) {}, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(out.rfind(ENTER_START, 0), 0u);
+        EXPECT_NE(out.find("\x1b]4;15;rgb:ff/ff/ff\x1b\\\x1b[8;50;80t"), std::string::npos);
+        EXPECT_NE(out.find(c.picture), std::string::npos);
+        EXPECT_EQ(count(out, "\x1b[?2026h"), 1u) << "an unchanged frame sends nothing";
+        bool full = c.cols >= 80 && c.rows >= 50;
+        EXPECT_EQ(count(out, "AAAA") > 0, full);
+        std::string leave = LEAVE + c.leave_size;
+        ASSERT_GE(out.size(), leave.size());
+        EXPECT_EQ(out.substr(out.size() - leave.size()), leave);
+    }
+}
+
+// Keys typed while the show runs: the child collects what poll_key returns
+// until Esc (or 3 s) and reports it as its exit status: 1 + count of
+// non-Esc keys seen, or 100 when Esc never came.
+TEST(Terminal, KeysReadOnePerCall)
+{
+    auto child = [] {
+        std::string error;
+        if (!open_console(&error)) {
+            return 99;
+        }
+        int others = 0;
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+            int key = poll_key();
+            if (key == KEY_ESCAPE) {
+                close_console();
+                return 1 + others;
+            }
+            if (key != KEY_NONE) {
+                ++others;
+            }
+        }
+        close_console();
+        return 100;
+    };
+    auto feed = [](int master) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Up, a letter, an SGR mouse click, F5 in two pieces, then Esc alone.
+        const char* pieces[] = {"\x1b[A", "x", "\x1b[<0;5;5M", "\x1b[1", "5~", "\x1b"};
+        for (const char* p : pieces) {
+            ssize_t n = write(master, p, std::char_traits<char>::length(p));
+            (void)n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    };
+    int status = -1;
+    std::string out = run_on_pty(80, 50, child, feed, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "only 'x' besides Esc";
+    EXPECT_EQ(out.find("x"), std::string::npos) << "typed keys must not echo";
+}
+
+// Keys typed while loading (line mode, before the switch) stay queued and
+// are read one per call once the show runs; the Esc among them ends it.
+TEST(Terminal, KeysTypedDuringLoadingAreRead)
+{
+    auto child = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // "loading"
+        std::string error;
+        if (!open_console(&error)) {
+            return 99;
+        }
+        int keys[3] = {KEY_NONE, KEY_NONE, KEY_NONE};
+        int found = 0;
+        auto start = std::chrono::steady_clock::now();
+        while (found < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            int key = poll_key();
+            if (key != KEY_NONE) {
+                keys[found++] = key;
+            }
+        }
+        close_console();
+        // 'a', 'b', then Esc: status 1.
+        return keys[0] == 'a' && keys[1] == 'b' && keys[2] == KEY_ESCAPE ? 1 : 10 + found;
+    };
+    auto feed = [](int master) {
+        ssize_t n = write(master, "ab\x1b", 3);
+        (void)n;
+    };
+    int status = -1;
+    run_on_pty(80, 50, child, feed, &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}

@@ -1,0 +1,244 @@
+// Colour-shade converter: the colour search, the full table and the three
+// conversion geometries.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <vector>
+
+#include "shell/numeric.h"
+#include "textmode/shade_converter.h"
+
+namespace {
+
+// One built converter for the whole file; the build is the slow part.
+ShadeConverter& built()
+{
+    static ShadeConverter* conv = [] {
+        auto* c = new ShadeConverter;
+        c->build_table(0xFFFF);
+        return c;
+    }();
+    return *conv;
+}
+
+Cell lookup(Pixel p)
+{
+    const Cell* t = built().table();
+    return t[((p & 0xff) >> 2) * 4096 + (((p >> 8) & 0xff) >> 2) * 64 + (((p >> 16) & 0xff) >> 2)];
+}
+
+constexpr Cell SENTINEL = 0xBEEF;
+
+}  // namespace
+
+TEST(ShadeConverter, CellForColourCases)
+{
+    struct Case {
+        int r, g, b;
+        int32_t cell;
+        const char* what;
+    } cases[] = {
+        {0, 0, 0, 0x00DB, "solid black"},
+        {63, 63, 63, 0x0FDB, "solid white"},
+        {42, 42, 42, 0x07DB, "solid light grey"},
+        {63, 0, 0, 0x4CB1, "medium, light red on red"},
+        {0, 63, 0, 0x2AB1, "medium, light green on green"},
+        {0, 0, 63, 0x19B1, "medium, light blue on blue"},
+        {21, 21, 21, 0x36B1, "medium, brown on cyan: dark grey excluded"},
+        {32, 32, 32, 0x07B2, "dark, light grey on black"},
+        {10, 10, 10, 0x07B0, "light, light grey on black"},
+        {5, 5, 5, 0x06B0, "light, brown on black"},
+        {36, 36, 36, 0x67B2, "dark, light grey on brown"},
+        {41, 0, 0, 0x44B0, "light, red on red: three quarters of 42 rounds to 41"},
+        {63, 32, 0, 0x6EB0, "light, yellow on brown"},
+        {30, 0, 30, 0x05B2, "dark, magenta on black"},
+    };
+    ShadeConverter conv;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(conv.cell_for_colour(c.r, c.g, c.b), c.cell);
+    }
+}
+
+TEST(ShadeConverter, TableMatchesSearchAndHasOnlyShadeCells)
+{
+    ShadeConverter& conv = built();
+    const Cell* t = conv.table();
+    ASSERT_NE(t, nullptr);
+    std::set<Cell> distinct;
+    for (int i = 0; i < SHADE_TABLE_SIZE; ++i) {
+        distinct.insert(t[i]);
+    }
+    EXPECT_EQ(distinct.size(), 310u);
+    for (Cell c : distinct) {
+        SCOPED_TRACE(c);
+        const int ch = c & 0xff;
+        EXPECT_TRUE(ch == 176 || ch == 177 || ch == 178 || ch == 219);
+        EXPECT_NE((c >> 8) & 15, 8);   // dark grey never foreground
+        EXPECT_NE((c >> 12) & 15, 8);  // nor background
+    }
+    // Spot entries against the search itself, including the index order r, g, b.
+    const int samples[][3] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {30, 0, 30}, {63, 32, 0}, {1, 2, 3}};
+    for (const auto& s : samples) {
+        EXPECT_EQ(t[s[0] * 4096 + s[1] * 64 + s[2]],
+                  static_cast<Cell>(conv.cell_for_colour(s[0], s[1], s[2])));
+    }
+}
+
+// A subclass that counts the calls through the virtual slot.
+class CountingShade : public ShadeConverter {
+public:
+    int32_t cell_for_colour(int32_t r6, int32_t g6, int32_t b6) override
+    {
+        ++calls;
+        return r6 == 1 && g6 == 2 && b6 == 3 ? 0x12345 : ShadeConverter::cell_for_colour(r6, g6, b6);
+    }
+    int calls = 0;
+};
+
+TEST(ShadeConverter, BuildTableCallsThroughVirtualSlotAndKeepsLow16Bits)
+{
+    CountingShade conv;
+    conv.build_table(0);
+    EXPECT_EQ(conv.calls, SHADE_TABLE_SIZE);
+    EXPECT_EQ(conv.table()[1 * 4096 + 2 * 64 + 3], 0x2345);
+    conv.build_table(0xFFFF);  // a second build replaces the table
+    EXPECT_EQ(conv.calls, 2 * SHADE_TABLE_SIZE);
+}
+
+TEST(ShadeConverter, ConvertIgnoresTopByteAndUsesSixBitChannels)
+{
+    ShadeConverter& conv = built();
+    // Distinct channels so a red/blue swap shows: 63,32,0 is 0x6EB0, 0,32,63 is not.
+    const Pixel src[4] = {make_pixel(255, 128, 0), make_pixel(255, 128, 0) | 0xff000000u,
+                          make_pixel(252, 131, 3), make_pixel(0, 128, 255)};
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert(src, ScreenRect{0, 0, 4, 1}, 4, 0, 0, dst);
+    EXPECT_EQ(dst[0], 0x6EB0);
+    EXPECT_EQ(dst[1], 0x6EB0);
+    EXPECT_EQ(dst[2], 0x6EB0);
+    EXPECT_EQ(dst[3], static_cast<Cell>(conv.cell_for_colour(0, 32, 63)));
+    EXPECT_NE(dst[3], 0x6EB0);
+    EXPECT_EQ(dst[4], SENTINEL);
+}
+
+namespace {
+
+// A 13 x 9 source of varied colours, every pixel different.
+std::vector<Pixel> varied_source(int w, int h)
+{
+    std::vector<Pixel> src(static_cast<size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            src[static_cast<size_t>(y * w + x)] =
+                make_pixel((x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x * 91 + y * 29) & 255) |
+                0x5a000000u;
+        }
+    }
+    return src;
+}
+
+}  // namespace
+
+TEST(ShadeConverter, ConvertGeometry)
+{
+    ShadeConverter& conv = built();
+    const int sw = 13, sh = 9;
+    const std::vector<Pixel> src = varied_source(sw, sh);
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    // Rect (2,3)-(7,8) to cell (70,40): rows go down 80 cells, not the stride.
+    conv.convert(src.data(), ScreenRect{2, 3, 7, 8}, sw, 70, 40, dst);
+    int written = 0;
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        const int x = i % FRAME_W, y = i / FRAME_W;
+        if (x >= 70 && x < 75 && y >= 40 && y < 45) {
+            ++written;
+            EXPECT_EQ(dst[i], lookup(src[static_cast<size_t>((y - 40 + 3) * sw + x - 70 + 2)]));
+        } else {
+            ASSERT_EQ(dst[i], SENTINEL) << "cell " << x << "," << y;
+        }
+    }
+    EXPECT_EQ(written, 25);
+}
+
+TEST(ShadeConverter, EmptyRectWritesNothing)
+{
+    ShadeConverter& conv = built();
+    const std::vector<Pixel> src = varied_source(13, 9);
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert(src.data(), ScreenRect{4, 2, 4, 8}, 13, 0, 0, dst);
+    conv.convert(src.data(), ScreenRect{1, 5, 9, 5}, 13, 0, 0, dst);
+    conv.convert_2x2(src.data(), ScreenRect{1, 1, 2, 9}, 13, 0, 0, dst);  // 1 wide: 0 blocks
+    conv.convert_4x4(src.data(), ScreenRect{0, 0, 13, 3}, 13, 0, 0, dst);  // 3 high: 0 blocks
+    for (Cell c : dst) {
+        ASSERT_EQ(c, SENTINEL);
+    }
+}
+
+TEST(ShadeConverter, Convert2x2AveragesRoundedDownAndDropsOddColumn)
+{
+    ShadeConverter& conv = built();
+    const int sw = 13, sh = 9;
+    const std::vector<Pixel> src = varied_source(sw, sh);
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    // 5 x 5 pixels from (1, 2): 2 x 2 cells; the fifth row and column are ignored.
+    conv.convert_2x2(src.data(), ScreenRect{1, 2, 6, 7}, sw, 3, 1, dst);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        const int x = i % FRAME_W, y = i / FRAME_W;
+        if (x >= 3 && x < 5 && y >= 1 && y < 3) {
+            const int sx = 1 + 2 * (x - 3), sy = 2 + 2 * (y - 1);
+            int sum[3] = {0, 0, 0};
+            for (int by = 0; by < 2; ++by) {
+                for (int bx = 0; bx < 2; ++bx) {
+                    const Pixel p = src[static_cast<size_t>((sy + by) * sw + sx + bx)];
+                    sum[0] += pixel_r(p);
+                    sum[1] += pixel_g(p);
+                    sum[2] += pixel_b(p);
+                }
+            }
+            EXPECT_EQ(dst[i], lookup(make_pixel(sum[0] / 4, sum[1] / 4, sum[2] / 4)));
+        } else {
+            ASSERT_EQ(dst[i], SENTINEL) << "cell " << x << "," << y;
+        }
+    }
+}
+
+TEST(ShadeConverter, Convert4x4AveragesRoundedDown)
+{
+    ShadeConverter& conv = built();
+    // Fifteen reds of 168 and one of 167 average 167.94: rounded down that is
+    // 167 (6-bit 41, a light shade), rounded to nearest 168 (6-bit 42, solid red).
+    Pixel src[4 * 8];
+    for (int i = 0; i < 32; ++i) {
+        src[i] = make_pixel(168, 0, 0);
+    }
+    src[9] = make_pixel(167, 0, 0);  // inside the first block (row 1, column 1)
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert_4x4(src, ScreenRect{0, 0, 8, 4}, 8, 10, 20, dst);
+    EXPECT_EQ(dst[20 * 80 + 10], 0x44B0);
+    EXPECT_EQ(dst[20 * 80 + 11], 0x04DB);
+    EXPECT_EQ(dst[20 * 80 + 12], SENTINEL);
+    EXPECT_EQ(dst[21 * 80 + 10], SENTINEL);
+}
+
+// Before build_table there is nothing to look up: the conversions leave the
+// cells alone instead of reading through a null table.
+TEST(ShadeConverter, UnbuiltConverterWritesNothing)
+{
+    ShadeConverter conv;
+    const Pixel src[16] = {};
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_2x2(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    conv.convert_4x4(src, ScreenRect{0, 0, 4, 4}, 4, 0, 0, dst);
+    for (Cell c : dst) {
+        ASSERT_EQ(c, SENTINEL);
+    }
+}

@@ -1,0 +1,21 @@
+// Pictures of the show for people: the cells drawn with the 8 x 12 code page
+// 437 font in the console colours (640 x 600 RGB), or the 80 x 50 frame
+// before conversion scaled up. RGB24, row-major.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shell/types.h"
+
+constexpr int CELL_IMAGE_W = FRAME_W * 8;   // 640
+constexpr int CELL_IMAGE_H = FRAME_H * 12;  // 600
+
+// The 16 console colours as 8-bit RGB (index 8, dark grey, never produced by the converters).
+extern const uint8_t CONSOLE_RGB[16][3];
+
+// cells: 80 x 50; out gets CELL_IMAGE_W * CELL_IMAGE_H * 3 bytes.
+void draw_cells(const Cell* cells, std::vector<uint8_t>& out);
+
+// frame: 80 x 50 Pixels scaled by scale in both directions.
+void draw_pixels(const Pixel* frame, int scale, std::vector<uint8_t>& out);
