@@ -15,21 +15,11 @@
 #include <unistd.h>
 
 #include "support/data_dir.h"
+#include "support/process.h"
 
-static std::string run_command(const std::string& command)
+static std::string run_output(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    pclose(pipe);
-    return out;
+    return run_command(command).output;
 }
 
 static bool tmux_available()
@@ -49,6 +39,7 @@ public:
         static int panes = 0;
         socket_ = "tavrin-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes);
         std::string binary = (build_dir() / "tavrin").string();
+        dir_.link_real_data();
         std::ofstream script(dir_.root() / "run.sh");
         script << "trap : INT\n"
                << "A=$(stty -g)\n"
@@ -73,7 +64,7 @@ public:
 
     std::string tmux(const std::string& command) const
     {
-        return run_command("tmux -L " + socket_ + " -f /dev/null " + command + " 2>/dev/null");
+        return run_output("tmux -L " + socket_ + " -f /dev/null " + command + " 2>/dev/null");
     }
 
     std::string display(const std::string& format) const
@@ -254,11 +245,15 @@ TEST(TerminalTmux, CtrlZRestoresAndFgResumes)
 TEST(TerminalBinary, RefusesWithoutTerminalAndChangesNothing)
 {
     ScopedDataDir dir;
+    dir.link_real_data();
     std::string binary = (build_dir() / "tavrin").string();
-    std::string out = run_command("'" + binary + "' </dev/null 2>&1; echo EXIT=$?");
-    EXPECT_EQ(out, "loading.............\n"
-                   "tavrin needs a terminal: standard input and output must both be a terminal\n"
-                   "EXIT=1\n");
+    std::string out = run_output("'" + binary + "' </dev/null 2>&1; echo EXIT=$?");
+    // Loading and its dots (a silent-audio notice may come between), then the refusal.
+    EXPECT_EQ(out.rfind("loading", 0), 0u) << out;
+    const std::string refusal =
+        "tavrin needs a terminal: standard input and output must both be a terminal\nEXIT=1\n";
+    ASSERT_GE(out.size(), refusal.size());
+    EXPECT_EQ(out.substr(out.size() - refusal.size()), refusal) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos);
 }
 

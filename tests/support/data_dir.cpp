@@ -37,6 +37,12 @@ void ScopedDataDir::write(const std::string& name, const std::string& text) cons
     f << text;
 }
 
+void ScopedDataDir::link_real_data() const
+{
+    fs::remove_all(root_ / "data");
+    fs::create_directory_symlink(g_repo_root / "data", root_ / "data");
+}
+
 fs::path repo_root()
 {
     return g_repo_root;

@@ -18,6 +18,8 @@ public:
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void write(const std::string& name, const std::string& text) const;
     std::filesystem::path root() const { return root_; }
+    // Replaces the empty data/ with a link to the repository's generated data/.
+    void link_real_data() const;
 
 private:
     std::filesystem::path root_;

@@ -1,4 +1,64 @@
-// Asset writer: text (not written yet).
+// Asset writer: text2.txt, the closing words. Seven pages of five lines, each
+// line 19 bytes and CR LF (105 bytes a page). Lines are centred by padding;
+// every page opens with a space, as the writer never draws a page's first byte.
+// Lines fit the 80 columns at the writer's pen advances.
+#include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 
-bool write_text(const std::string&) { return true; }
+#include <cstdio>
+#include <fstream>
+
+#include "assetgen/canvas.h"
+
+namespace {
+
+const char* const PAGES[7][5] = {
+    {"", "THANK YOU", "FOR WATCHING", "TAVRIN", ""},
+    {"A DEMO FOR THE", "TEXT TERMINAL", "80 X 50 CELLS", "SIXTEEN COLOURS", "THREE SHADES"},
+    {"CODE", "TAVRIN", "", "GRAPHICS", "TAVRIN"},
+    {"MUSIC", "TAVRIN", "", "MODELS AND WORDS", "TAVRIN"},
+    {"GREETINGS TO", "EVERY TERMINAL", "EVERY CONSOLE", "AND EVERY VIEWER", "WHO READ THIS FAR"},
+    {"NO PIXELS WERE", "HARMED: EACH ONE", "BECAME A CELL", "", "<<< >>>"},
+    {"", "SEE YOU IN", "THE NEXT FRAME", "", "= TAVRIN ="},
+};
+
+// Pads a line with spaces (4 pixels each) so that its glyphs sit in the
+// middle of the 80 columns; the first line of a page starts with at least one.
+std::string centred(const std::string& line, bool page_start)
+{
+    int width = 0;
+    for (char c : line) width += glyph_advance(c);
+    int pad = (80 - width) / 2 / 4;
+    if (pad < 1 && page_start) pad = 1;
+    std::string out;
+    out.append(static_cast<size_t>(pad), ' ');
+    out.append(line);
+    out.resize(19, ' ');
+    return out;
+}
+
+}  // namespace
+
+std::string closing_text()
+{
+    std::string text;
+    for (const auto& page : PAGES) {
+        for (int line = 0; line < 5; ++line) {
+            text.append(centred(page[line], line == 0));
+            text.append("\r\n");
+        }
+    }
+    return text;
+}
+
+bool write_text(const std::string& dir)
+{
+    std::string path = dir + "/text2.txt";
+    std::ofstream f(path, std::ios::binary);
+    f << closing_text();
+    if (!f) {
+        std::fprintf(stderr, "tavrin-assets: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
