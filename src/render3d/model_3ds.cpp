@@ -356,6 +356,18 @@ size_t reader_write(void*, const void*, size_t)
     return 0;
 }
 
+// Scenes load each file twice (a working copy and a reference): one line per problem.
+void report_once(const std::string& path, const std::string& what)
+{
+    const std::string line = path + ": " + what;
+    for (const std::string& seen : asset_errors()) {
+        if (seen == line) {
+            return;
+        }
+    }
+    report_asset_error(path, what);
+}
+
 void make_empty(Model& model)
 {
     model.file = nullptr;
@@ -483,7 +495,7 @@ void load_model(Model& model, const char* name)
     const std::string path = std::string("data/") + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        report_asset_error(path, "cannot be opened");
+        report_once(path, "cannot be opened");
         make_empty(model);
         return;
     }
@@ -492,12 +504,12 @@ void load_model(Model& model, const char* name)
     std::string error;
     Lib3dsFile* file = read_3ds_bytes(bytes.data(), bytes.size(), &error);
     if (file == nullptr) {
-        report_asset_error(path, error);
+        report_once(path, error);
         make_empty(model);
         return;
     }
     if (!import_3ds_file(model, file, &error)) {
         lib3ds_file_free(file);
-        report_asset_error(path, error);
+        report_once(path, error);
     }
 }

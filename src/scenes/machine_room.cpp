@@ -115,15 +115,20 @@ static void room_open_circle(Pixel* frame, const Pixel* copy, double r)
 
 void machine_room_load()
 {
+    const size_t errors_before_room = asset_errors().size();
     load_text_model(g_room_model, "konehuone.3ds.ork");
+    const bool room_read = asset_errors().size() == errors_before_room;
+    const size_t errors_before_object = asset_errors().size();
     load_model(g_morph_model, "joku.3ds");
     load_model(g_morph_rest, "joku.3ds");
+    const bool object_read = asset_errors().size() == errors_before_object;
     g_room_texture_a = load_pcx("t4.pcx", TEX_SIZE, TEX_SIZE);
     g_morph_texture = load_pcx("t1.pcx", TEX_SIZE, TEX_SIZE);
     g_room_texture_b = load_pcx("t3.pcx", TEX_SIZE, TEX_SIZE);
 
     // Only meshes that exist get a texture; a mesh without one is never drawn.
-    if (g_room_model.mesh_count != ROOM_MESHES) {
+    // A file that could not be read is already reported.
+    if (room_read && g_room_model.mesh_count != ROOM_MESHES) {
         report_asset_error("data/konehuone.3ds.ork",
                            "has " + std::to_string(g_room_model.mesh_count) +
                                " meshes, the room needs 6");
@@ -131,7 +136,7 @@ void machine_room_load()
     for (int32_t m = 0; m < std::min(g_room_model.mesh_count, ROOM_MESHES); ++m) {
         g_room_model.meshes[m].texture = m == 0 ? g_room_texture_a : g_room_texture_b;
     }
-    if (g_morph_model.mesh_count != 1) {
+    if (object_read && g_morph_model.mesh_count != 1) {
         report_asset_error("data/joku.3ds", "has " + std::to_string(g_morph_model.mesh_count) +
                                                 " meshes, the object needs 1");
     }

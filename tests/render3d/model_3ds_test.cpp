@@ -269,6 +269,9 @@ TEST_F(Model3dsTest, MissingFileIsAnAssetError)
     Model m{};
     load_model(m, "absent.3ds");
     keep_model(m);
+    Model reference{};
+    load_model(reference, "absent.3ds");  // scenes load twice: still one line
+    keep_model(reference);
     EXPECT_EQ(m.mesh_count, 0);
     ASSERT_EQ(asset_errors().size(), 1u);
     EXPECT_EQ(asset_errors()[0], "data/absent.3ds: cannot be opened");

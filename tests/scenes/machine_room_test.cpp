@@ -216,6 +216,8 @@ TEST_F(MachineRoomTest, WrongMeshCountsAreAssetErrorsAndNothingUntexturedIsDrawn
 
     load(6, 0);  // a 3DS file without meshes is already an error of its own
     EXPECT_EQ(g_morph_model.mesh_count, 0);
+    ASSERT_EQ(asset_errors().size(), 1u);
+    EXPECT_EQ(asset_errors()[0], "data/joku.3ds: has no meshes");
     frame_at(15, 0);
 }
 
