@@ -177,7 +177,10 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
         c.mutate(dir.root() / "data");
 
         PaneRun r = run_in_tmux(dir.root());
-        ASSERT_TRUE(r.finished) << r.screen;
+        EXPECT_TRUE(r.finished) << r.screen;
+        if (!r.finished) {
+            continue;
+        }
         EXPECT_NE(r.screen.find("EXIT=1"), std::string::npos) << r.screen;
         EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
         EXPECT_EQ(r.screen.rfind("loading", 0), 0u) << r.screen;
