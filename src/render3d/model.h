@@ -8,6 +8,7 @@
 #include "shell/types.h"
 
 struct Lib3dsFile;
+struct VertexFaces;
 
 struct Mesh {
     int32_t* x;
@@ -24,6 +25,7 @@ struct Mesh {
     int32_t* face_c;
     int32_t face_count;
     Pixel* texture;  // 256 x 256, set by a scene loader
+    VertexFaces* vertex_faces;  // faces around each vertex, built at load; null: scanned
 };
 
 struct Model {

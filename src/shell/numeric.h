@@ -67,3 +67,19 @@ inline Pixel sub_saturate(Pixel a, Pixel b)
     int bl = pixel_b(a) - pixel_b(b);
     return make_pixel(r < 0 ? 0 : r, g < 0 ? 0 : g, bl < 0 ? 0 : bl);
 }
+
+// v << bits in 32 bits, dropping the bits shifted out (shl); for 16.16 conversion
+// of values whose whole part may not fit in 16 bits.
+inline int32_t wrap_shl(int32_t v, int bits)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) << bits);
+}
+
+// a / b truncating toward zero; b must not be 0. INT32_MIN / -1 wraps to INT32_MIN.
+inline int32_t wrap_div(int32_t a, int32_t b)
+{
+    if (b == -1) {
+        return wrap_sub(0, a);
+    }
+    return a / b;
+}
