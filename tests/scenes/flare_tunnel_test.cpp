@@ -274,6 +274,28 @@ TEST_F(FlareTunnel, FlaresLandOnTheirProjectedPoints)
     EXPECT_EQ(std::vector<Pixel>(g_scratch, g_scratch + FRAME_SIZE), layer);
 }
 
+TEST_F(FlareTunnel, TrailOfTwoFullChannelsIs254)
+{
+    g_music_order = 3;
+    g_tunnel_fade = -1.0f;
+    fill(0x00FFFFFF);
+    if (!projector_ready()) {
+        GTEST_SKIP() << "the point projector fills no depths yet";
+    }
+    // trunc(0.8f * 255) = 204 plus trunc(0.19999999f * layer): 50 for a full channel, not 51.
+    int full = 0;
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        const int layer_r = pixel_r(g_scratch[i]);
+        ASSERT_EQ(pixel_r(g_frame[i]), 204 + static_cast<int>(layer_r * static_cast<double>(1.0f - 0.8f)))
+            << i;
+        full += layer_r == 255;
+        if (layer_r == 255) {
+            EXPECT_EQ(pixel_r(g_frame[i]), 254);
+        }
+    }
+    EXPECT_GT(full, 0);
+}
+
 TEST_F(FlareTunnel, GoldenFramesWithFlares)
 {
     g_music_order = 1;
@@ -292,7 +314,8 @@ TEST_F(FlareTunnel, GoldenFramesWithFlares)
         {"flare order 17 mask", 17, 5, 2.0f, 25},
         {"flare order 19", 19, 50, 1.2f, 25},
     };
-    const uint64_t golden[] = {0, 0, 0, 0, 0};
+    const uint64_t golden[] = {0x78b07eb5ce7d580b, 0xd97bef5ed11acb13, 0x9eb281f37124a1d6,
+                               0x32a15d0c152bf90d, 0x9c90fde931108eb8};
     int k = 0;
     for (const Step& s : steps) {
         g_music_order = s.order;
