@@ -24,7 +24,7 @@ CommandResult run_recorder(const std::string& args)
 struct Window {
     std::string name;
     unsigned long long frames = 0, nonblack = 0;
-    std::string last;
+    std::string all;  // checksum over all of the window's frames
 };
 
 struct Summary {
@@ -51,7 +51,7 @@ Summary parse(const std::string& out)
             s.frames_line = line;
             s.ascii_printable = line.find("ascii_printable 1") != std::string::npos;
         } else if (word == "window") {
-            // window <i> <name words...> frames N nonblack N last X
+            // window <i> <name words...> frames N nonblack N all X
             Window w;
             int index;
             l >> index;
@@ -60,7 +60,7 @@ Summary parse(const std::string& out)
                 w.name += (w.name.empty() ? "" : " ") + token;
             }
             std::string label;
-            l >> w.frames >> label >> w.nonblack >> label >> w.last;
+            l >> w.frames >> label >> w.nonblack >> label >> w.all;
             s.windows.push_back(w);
         }
     }
@@ -88,7 +88,7 @@ TEST(WholeShow, ReachesTheEndWithEveryWindowDrawn)
         EXPECT_GT(w.frames, 0u);
         EXPECT_GT(w.nonblack, 0u);
         if (i > 0) {
-            EXPECT_NE(w.last, s.windows[i - 1].last);
+            EXPECT_NE(w.all, s.windows[i - 1].all);
         }
     }
 

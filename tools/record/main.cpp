@@ -177,7 +177,7 @@ struct StillPicker {
 struct WindowStats {
     uint64_t frames = 0;
     uint64_t nonblack = 0;
-    uint64_t last_checksum = 0;
+    uint64_t frames_checksum = 1469598103934665603ull;  // over all of the window's frames
     std::vector<uint64_t> cost_ns;
 };
 
@@ -342,7 +342,7 @@ int main(int argc, char** argv)
             WindowStats& w = windows[i];
             ++w.frames;
             w.nonblack += black ? 0 : 1;
-            w.last_checksum = frame_checksum;
+            w.frames_checksum = fnv1a64(&frame_checksum, sizeof(frame_checksum), w.frames_checksum);
             if (opt.bench) {
                 w.cost_ns.push_back(profile.row_ns[i]);
             }
@@ -404,9 +404,9 @@ int main(int argc, char** argv)
                     ascii_ok ? 1 : 0);
         for (int i = 0; i < SCHEDULE_COUNT; ++i) {
             const WindowStats& w = windows[i];
-            std::printf("window %d %s frames %llu nonblack %llu last %016llx\n", i, SCHEDULE[i].name,
+            std::printf("window %d %s frames %llu nonblack %llu all %016llx\n", i, SCHEDULE[i].name,
                         static_cast<unsigned long long>(w.frames), static_cast<unsigned long long>(w.nonblack),
-                        static_cast<unsigned long long>(w.last_checksum));
+                        static_cast<unsigned long long>(w.frames_checksum));
         }
     }
     if (opt.bench) {
