@@ -41,6 +41,7 @@ static size_t g_leave_len = 0;
 static volatile sig_atomic_t g_active = 0;   // the terminal shows the show's screen
 static volatile sig_atomic_t g_quit = 0;     // SIGINT, SIGTERM or SIGHUP arrived
 static volatile sig_atomic_t g_resized = 1;  // size unknown: ask before the next frame
+static volatile sig_atomic_t g_resumed = 0;  // continued after a stop since the last look
 
 static int g_cols = 0;
 static int g_rows = 0;
@@ -129,6 +130,7 @@ static void on_stop_signal(int)
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);  // stops here until SIGCONT
+    g_resumed = 1;
     install(SIGTSTP, on_stop_signal, SA_RESTART);
     if (was_active) {
         enter_terminal();
@@ -138,6 +140,7 @@ static void on_stop_signal(int)
 static void on_continue_signal(int)
 {
     g_resized = 1;  // also after a plain SIGSTOP: whatever was drawn meanwhile is gone
+    g_resumed = 1;
 }
 
 static void on_crash_signal(int sig)
@@ -227,6 +230,7 @@ bool open_console(std::string* error)
     ansi_forget(&g_screen);
     g_notice_shown = false;
     g_key_len = 0;
+    g_resumed = 0;
     enter_terminal();
 
     install(SIGINT, on_quit_signal, 0);
@@ -337,6 +341,15 @@ int poll_key()
 bool console_quit_requested()
 {
     return g_quit != 0;
+}
+
+bool console_resumed()
+{
+    if (!g_resumed) {
+        return false;
+    }
+    g_resumed = 0;
+    return true;
 }
 
 void close_console()

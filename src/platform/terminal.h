@@ -21,5 +21,9 @@ int poll_key();
 // True once SIGINT, SIGTERM or SIGHUP asked the show to quit.
 bool console_quit_requested();
 
+// True once after the process was stopped (Ctrl+Z, SIGTSTP, SIGSTOP) and
+// continued: the time spent stopped is not show time. Clears itself.
+bool console_resumed();
+
 // Restores the terminal exactly as it was; safe to call more than once.
 void close_console();

@@ -63,6 +63,9 @@ int run_show(int argc, char** argv)
             close_console();
             return 1;
         }
+        if (console_resumed()) {
+            reset_frame_clock();  // the time spent stopped must not become one huge step
+        }
         stop = run_frame();
         if (poll_key() == KEY_ESC) {
             stop = true;

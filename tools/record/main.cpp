@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "record/cell_image.h"
@@ -43,6 +44,31 @@ struct Options {
 const char* USAGE =
     "usage: tavrin-record [ascii] [--fps N] [--at ORDER:ROW[,ORDER:ROW...]] [--every N]\n"
     "                     [--png DIR [--pixels]] [--video FILE.mp4] [--wav FILE] [--bench] [--summary]\n";
+
+// The process's resident memory that is its own (heap, stacks, written
+// globals), in kB: /proc/self/statm resident minus shared pages. File-backed
+// pages (code and libraries paged in as they first run) are left out. Reads
+// with open/read into a stack buffer, so measuring allocates nothing. -1 when
+// /proc cannot be read.
+long long own_resident_kb()
+{
+    int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char text[128];
+    ssize_t n = read(fd, text, sizeof(text) - 1);
+    close(fd);
+    if (n <= 0) {
+        return -1;
+    }
+    text[n] = '\0';
+    unsigned long long size = 0, resident = 0, shared = 0;
+    if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3 || shared > resident) {
+        return -1;
+    }
+    return static_cast<long long>((resident - shared) * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) / 1024);
+}
 
 bool parse_positive(const char* text, int* out)
 {
@@ -303,6 +329,8 @@ int main(int argc, char** argv)
     bool ascii_ok = true;
     bool ended = false;
     MusicPosition position{0, 0};
+    // Own resident memory at the first and the last presented frame, and the most seen.
+    long long memory_first_kb = -1, memory_last_kb = -1, memory_max_kb = -1;
 
     const uint64_t t_show = now_ns();
     for (;;) {
@@ -329,6 +357,11 @@ int main(int argc, char** argv)
             break;  // cannot happen: run_frame presents every frame it does not end
         }
 
+        if (opt.summary) {
+            memory_last_kb = own_resident_kb();
+            memory_first_kb = frame == 0 ? memory_last_kb : memory_first_kb;
+            memory_max_kb = std::max(memory_max_kb, memory_last_kb);
+        }
         show_checksum = fnv1a64(g_cells, sizeof(g_cells), show_checksum);
         if (!g_color_mode && !cells_printable(g_cells)) {
             ascii_ok = false;
@@ -402,6 +435,8 @@ int main(int argc, char** argv)
         std::printf("frames %llu checksum %016llx ascii_printable %d\n",
                     static_cast<unsigned long long>(frame), static_cast<unsigned long long>(show_checksum),
                     ascii_ok ? 1 : 0);
+        std::printf("memory first_kb %lld last_kb %lld max_kb %lld\n", memory_first_kb, memory_last_kb,
+                    memory_max_kb);
         for (int i = 0; i < SCHEDULE_COUNT; ++i) {
             const WindowStats& w = windows[i];
             std::printf("window %d %s frames %llu nonblack %llu all %016llx\n", i, SCHEDULE[i].name,
