@@ -6,19 +6,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Makes /tmp/tavrin-fuzz-XXXXXX/data and changes into its parent; aborts on failure.
+inline char g_fuzz_root[] = "/tmp/tavrin-fuzz-XXXXXX";
+
+// Makes /tmp/tavrin-fuzz-XXXXXX/data and changes into its parent; aborts on
+// failure. A normal exit removes the directory (a crash leaves it).
 inline void enter_fuzz_dir()
 {
-    char root[] = "/tmp/tavrin-fuzz-XXXXXX";
-    if (mkdtemp(root) == nullptr || chdir(root) != 0 || mkdir("data", 0700) != 0) {
+    if (mkdtemp(g_fuzz_root) == nullptr || chdir(g_fuzz_root) != 0 || mkdir("data", 0700) != 0) {
         std::perror("fuzz working directory");
         std::abort();
     }
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_fuzz_root, ignored);
+    });
 }
 
 // Replaces data/<name> with the bytes; aborts on failure.
