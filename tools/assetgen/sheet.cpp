@@ -80,11 +80,10 @@ void draw_tile(Sheet& s, const Tile& t, int x0, int y0)
     for (int cy = 0; cy < FRAME_H; ++cy) {
         for (int cx = 0; cx < FRAME_W; ++cx) {
             Cell c = cells[cy * FRAME_W + cx];
-            const uint8_t* glyph = FONT_8X12[c & 0xFF];
             Pixel fg = console_colour((c >> 8) & 15), bg = console_colour((c >> 12) & 15);
             for (int gy = 0; gy < FONT_GLYPH_H; ++gy) {
                 for (int gx = 0; gx < FONT_GLYPH_W; ++gx) {
-                    bool ink = (glyph[gy] >> (7 - gx)) & 1;
+                    bool ink = font_pixel(c & 0xFF, gx, gy);
                     s.put(cx0 + cx * FONT_GLYPH_W + gx, y0 + 20 + cy * FONT_GLYPH_H + gy, ink ? fg : bg);
                 }
             }
