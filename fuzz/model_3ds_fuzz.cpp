@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     Model model{};
-    if (import_3ds_file(model, file, &error)) {
-        free_model(model);
-    }
+    import_3ds_file(model, file, &error);  // on failure: an empty mesh array, freed too
+    free_model(model);
     lib3ds_file_free(file);
     return 0;
 }

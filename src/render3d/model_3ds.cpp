@@ -281,6 +281,9 @@ struct ChunkCheck {
                 return fail(parent, pos, "a sub-chunk header runs past its parent");
             }
             const uint16_t id = u16(pos);
+            if (id == 0) {
+                return true;  // lib3ds ends a chunk list at a zero id and skips the rest
+            }
             const uint32_t len = u32(pos + 2);
             if (len < CHUNK_HEADER || len > end - pos) {
                 return fail(id, pos, "length " + std::to_string(len) + " outside its parent");

@@ -263,6 +263,39 @@ TEST_F(Model3dsTest, KeyframerNodeLoopsAreRejected)
     }
 }
 
+// lib3ds stops reading a chunk list at a chunk with id 0, so a node header
+// after one is never read: the node keeps id 0 and parent 0, its own parent.
+TEST_F(Model3dsTest, ChunksAfterAZeroIdAreNotRead)
+{
+    const std::vector<uint8_t> plain = with_nodes({{-1, 0xFFFF}});  // header: no parent
+    std::string error;
+    Lib3dsFile* file = read_3ds_bytes(plain.data(), plain.size(), &error);
+    ASSERT_NE(file, nullptr) << error;
+    lib3ds_file_free(file);
+
+    // The node chunk is the last 20 bytes: its 6-byte header and the 14-byte node header.
+    std::vector<uint8_t> b = plain;
+    const size_t node = b.size() - 20;
+    const size_t kf = node - 6;
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(node + 6), {0, 0, 6, 0, 0, 0});
+    set32(b, node + 2, 26);
+    set32(b, kf + 2, 32);
+    set32(b, 2, static_cast<uint32_t>(b.size()));
+    EXPECT_FALSE(check_3ds_bytes(b.data(), b.size(), &error));
+    EXPECT_NE(error.find("keyframer node 0 has a parent loop"), std::string::npos) << error;
+
+    // What follows a zero id is skipped, however damaged.
+    std::vector<uint8_t> tail = plain;
+    tail.insert(tail.end(), {0, 0, 6, 0, 0, 0, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0x7F});
+    set32(tail, kf + 2, 38);
+    set32(tail, 2, static_cast<uint32_t>(tail.size()));
+    EXPECT_TRUE(check_3ds_bytes(tail.data(), tail.size(), &error)) << error;
+    file = read_3ds_bytes(tail.data(), tail.size(), &error);
+    ASSERT_NE(file, nullptr) << error;
+    EXPECT_NE(file->nodes, nullptr);
+    lib3ds_file_free(file);
+}
+
 TEST_F(Model3dsTest, MissingFileIsAnAssetError)
 {
     ScopedDataDir dir;
