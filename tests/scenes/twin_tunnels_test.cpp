@@ -16,6 +16,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/scene_env.h"
 
 static std::vector<Pixel> g_texture_src;
 static std::vector<Pixel> g_picture1_src;
@@ -61,11 +62,7 @@ protected:
         if (g_frame != nullptr) {
             return;
         }
-        g_pcx_palette = new Pixel[256]();
-        g_frame = new Pixel[FRAME_SIZE]();
-        g_depth = new int32_t[FRAME_SIZE]();
-        g_scratch = new Pixel[FRAME_SIZE]();
-        build_trig_tables();
+        prepare_show_buffers();
         g_texture_src = fixture_picture(256, 256, 11);
         g_picture2_src = fixture_picture(80, 50, 12);
         g_mask2_src = fixture_mask(80, 50);

@@ -15,6 +15,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/scene_env.h"
 
 static std::vector<Pixel> g_pattern_src;
 static std::vector<Pixel> g_strip_src;
@@ -40,11 +41,7 @@ protected:
         if (g_frame != nullptr) {
             return;
         }
-        g_pcx_palette = new Pixel[256]();
-        g_frame = new Pixel[FRAME_SIZE]();
-        g_depth = new int32_t[FRAME_SIZE]();
-        g_scratch = new Pixel[FRAME_SIZE]();
-        build_trig_tables();
+        prepare_show_buffers();
         g_pattern_src = fixture_picture(256, 256, 1);
         g_strip_src = fixture_picture(WELCOME_STRIP_W, WELCOME_STRIP_H, 2);
         for (int i = 0; i < 3; ++i) {
