@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "shell/globals.h"
+#include "shell/asset_path.h"
 #include "shell/load_errors.h"
 
 constexpr size_t PCX_HEADER_SIZE = 128;
@@ -75,7 +76,7 @@ bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* imag
 
 Pixel* load_pcx(const char* name, int width, int height)
 {
-    std::string path = std::string("data/") + name;
+    std::string path = data_path(name);
     Pixel* result = new Pixel[static_cast<size_t>(width) * height]();
 
     std::ifstream file(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gfx2d/pcx.h"
+#include "shell/asset_path.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
 
@@ -27,7 +28,7 @@ constexpr int LINE_BREAK_BYTES = 2;  // CR LF
 constexpr int PAGE_LINES = 5;
 constexpr int LINE_PITCH = 6;  // rows from one line's top to the next
 
-static const char* const TEXT_PATH = "data/text2.txt";
+static const char* const TEXT_NAME = "text2.txt";
 
 void load_font()
 {
@@ -51,10 +52,11 @@ static void set_text(const std::vector<uint8_t>& bytes)
 
 void load_text()
 {
+    const std::string path = data_path(TEXT_NAME);
     std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(TEXT_PATH, "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        report_asset_error(TEXT_PATH, "cannot be opened");
+        report_asset_error(path, "cannot be opened");
         set_text(bytes);
         return;
     }
@@ -69,14 +71,14 @@ void load_text()
     }
     std::fclose(file);
     if (!ok) {
-        report_asset_error(TEXT_PATH, "cannot be read");
+        report_asset_error(path, "cannot be read");
         bytes.clear();
         set_text(bytes);
         return;
     }
     const long needed = static_cast<long>(TEXT_PAGES) * TEXT_PAGE_BYTES;
     if (length < needed) {
-        report_asset_error(TEXT_PATH, "is " + std::to_string(length) + " bytes, needs " +
+        report_asset_error(path, "is " + std::to_string(length) + " bytes, needs " +
                                           std::to_string(needed) + " (seven pages of 105)");
     }
     set_text(bytes);

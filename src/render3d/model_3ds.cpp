@@ -15,6 +15,7 @@
 #include <lib3ds/mesh.h>
 
 #include "render3d/env_coords.h"
+#include "shell/asset_path.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
 
@@ -495,7 +496,7 @@ bool import_3ds_file(Model& model, Lib3dsFile* file, std::string* error)
 
 void load_model(Model& model, const char* name)
 {
-    const std::string path = std::string("data/") + name;
+    const std::string path = data_path(name);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         report_once(path, "cannot be opened");

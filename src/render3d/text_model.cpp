@@ -6,6 +6,7 @@
 #include <string>
 
 #include "render3d/env_coords.h"
+#include "shell/asset_path.h"
 #include "shell/load_errors.h"
 
 int32_t parse_int_line(const char* line)
@@ -163,7 +164,7 @@ bool read_mesh(TextReader& in, Mesh& mesh, int32_t index)
 
 void load_text_model(Model& model, const char* name)
 {
-    const std::string path = std::string("data/") + name;
+    const std::string path = data_path(name);
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
         report_asset_error(path, "cannot be opened");

@@ -18,6 +18,7 @@
 #include "render3d/rasteriser.h"
 #include "render3d/text_model.h"
 #include "shell/globals.h"
+#include "shell/asset_path.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
 
@@ -129,7 +130,7 @@ void machine_room_load()
     // Only meshes that exist get a texture; a mesh without one is never drawn.
     // A file that could not be read is already reported.
     if (room_read && g_room_model.mesh_count != ROOM_MESHES) {
-        report_asset_error("data/konehuone.3ds.ork",
+        report_asset_error(data_path("konehuone.3ds.ork"),
                            "has " + std::to_string(g_room_model.mesh_count) +
                                " meshes, the room needs 6");
     }
@@ -137,7 +138,7 @@ void machine_room_load()
         g_room_model.meshes[m].texture = m == 0 ? g_room_texture_a : g_room_texture_b;
     }
     if (object_read && g_morph_model.mesh_count != 1) {
-        report_asset_error("data/joku.3ds", "has " + std::to_string(g_morph_model.mesh_count) +
+        report_asset_error(data_path("joku.3ds"), "has " + std::to_string(g_morph_model.mesh_count) +
                                                 " meshes, the object needs 1");
     }
     if (g_morph_model.mesh_count >= 1) {

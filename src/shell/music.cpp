@@ -7,9 +7,10 @@
 #include <cstdlib>
 
 #include "platform/audio_device.h"
+#include "shell/asset_path.h"
 #include "shell/globals.h"
 
-static const char* MUSIC_PATH = "data/tavrin.mo3";
+static const char* MUSIC_NAME = "tavrin.mo3";
 
 static AudioModule* g_music = nullptr;
 static int g_music_error = AUDIO_OK;
@@ -29,7 +30,7 @@ int music_startup()
         std::printf("\nrunning silently: %s\n", device.reason);  // the reason why no sound device opened
         std::fflush(stdout);
     }
-    g_music = audio_module_open_file(MUSIC_PATH, &g_music_error);
+    g_music = audio_module_open_file(data_path(MUSIC_NAME).c_str(), &g_music_error);
     if (g_music == nullptr) {
         music_error_exit("Can't play the file");
     }

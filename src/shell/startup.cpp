@@ -13,6 +13,7 @@
 #include "shell/load_errors.h"
 #include "shell/loading.h"
 #include "shell/music.h"
+#include "shell/options.h"
 
 constexpr int KEY_ESC = 27;
 
@@ -29,7 +30,21 @@ bool ascii_requested(int argc, char** argv)
 
 int run_show(int argc, char** argv)
 {
-    if (ascii_requested(argc, argv)) {
+    ShowOptions options;
+    std::string option_error;
+    if (!parse_show_options(argc, argv, &options, &option_error)) {
+        std::fprintf(stderr, "tavrin: %s (see tavrin --help)\n", option_error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(show_usage(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tavrin %s\n", show_version());
+        return 0;
+    }
+    if (options.ascii) {
         g_color_mode = false;
     }
 

@@ -1,0 +1,154 @@
+// Command-line parsing for the show. Values are checked before anything loads;
+// a bad one is a one-line error and exit status 2 (see startup.cpp).
+#include "shell/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#ifndef TAVRIN_VERSION
+#define TAVRIN_VERSION "unknown"
+#endif
+
+static const struct {
+    const char* name;
+    LayoutChoice layout;
+} LAYOUT_NAMES[] = {
+    {"1x1", LayoutChoice::L1X1},
+    {"2x1", LayoutChoice::L2X1},
+    {"1x2", LayoutChoice::L1X2},
+    {"2x2", LayoutChoice::L2X2},
+    {"auto", LayoutChoice::AUTO},
+};
+
+const char* layout_name(LayoutChoice layout)
+{
+    for (const auto& entry : LAYOUT_NAMES) {
+        if (entry.layout == layout) {
+            return entry.name;
+        }
+    }
+    return "auto";
+}
+
+// A whole decimal number in [low, high]; no sign, no spaces, no trailing text.
+static bool parse_int_in(const char* text, int low, int high, int* out)
+{
+    if (text == nullptr || *text < '0' || *text > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (*end != '\0' || v < low || v > high) {
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// "--name VALUE" or "--name=VALUE": returns the value (null when missing) and
+// moves *i past it; returns null and leaves *matched false for other arguments.
+static const char* option_value(const char* name, int argc, char** argv, int* i, bool* matched)
+{
+    const char* arg = argv[*i];
+    size_t len = std::strlen(name);
+    if (std::strncmp(arg, name, len) != 0) {
+        *matched = false;
+        return nullptr;
+    }
+    if (arg[len] == '=') {
+        *matched = true;
+        return arg + len + 1;
+    }
+    if (arg[len] != '\0') {
+        *matched = false;  // "--fpsx" is some other word
+        return nullptr;
+    }
+    *matched = true;
+    if (*i + 1 >= argc) {
+        return nullptr;
+    }
+    *i += 1;
+    return argv[*i];
+}
+
+bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error)
+{
+    *out = ShowOptions{};
+    for (int i = 0; i < argc; ++i) {
+        // Every argument, the program's own name included, is compared with "ascii".
+        if (std::strcmp(argv[i], "ascii") == 0) {
+            out->ascii = true;
+            continue;
+        }
+        if (i == 0) {
+            continue;
+        }
+        bool matched = false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            out->help = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            out->version = true;
+            continue;
+        }
+        const char* value = option_value("--fps", argc, argv, &i, &matched);
+        if (matched) {
+            if (!parse_int_in(value, 0, MAX_FPS, &out->fps)) {
+                *error = std::string("--fps takes a whole number from 0 (unpaced) to 1000, not '") +
+                         (value ? value : "") + "'";
+                return false;
+            }
+            continue;
+        }
+        value = option_value("--layout", argc, argv, &i, &matched);
+        if (matched) {
+            bool known = false;
+            for (const auto& entry : LAYOUT_NAMES) {
+                if (value != nullptr && std::strcmp(value, entry.name) == 0) {
+                    out->layout = entry.layout;
+                    known = true;
+                }
+            }
+            if (!known) {
+                *error = std::string("--layout takes 1x1, 2x1, 1x2, 2x2 or auto, not '") +
+                         (value ? value : "") + "'";
+                return false;
+            }
+            continue;
+        }
+        // Anything else is ignored without a message.
+    }
+    return true;
+}
+
+const char* show_version()
+{
+    return TAVRIN_VERSION;
+}
+
+const char* show_usage()
+{
+    return "usage: tavrin [ascii] [--fps N] [--layout 1x1|2x1|1x2|2x2|auto] [--help] [--version]\n"
+           "\n"
+           "A real-time audiovisual demo for the text terminal: one tracker module and\n"
+           "twelve scenes locked to it, drawn as colour shade cells, about 3.5 minutes.\n"
+           "\n"
+           "  ascii          grey printable characters instead of colour shade cells\n"
+           "  --fps N        present at most N frames a second (1-1000, default 60);\n"
+           "                 0 runs as fast as the terminal takes them\n"
+           "  --layout L     how picture pixels map to cells (default: chosen from the\n"
+           "                 window and its cell shape):\n"
+           "                   1x1  one pixel per cell, 80 x 50 cells\n"
+           "                   2x1  one pixel per two cells side by side, 160 x 50\n"
+           "                   1x2  one cell per two pixels stacked, 80 x 25\n"
+           "                   2x2  one cell per 2 x 2 pixels, 40 x 25\n"
+           "  -h, --help     this text\n"
+           "  --version      the version\n"
+           "\n"
+           "Keys: Esc ends the show; Ctrl+C ends it too, Ctrl+Z suspends it.\n"
+           "Data: ./data in the current folder when it exists, else the installed\n"
+           "data folder beside the program (../share/tavrin/data).\n"
+           "Exit status: 0 after the end of the music or Esc; 1 after Ctrl+C, a signal,\n"
+           "a lost terminal or a missing or bad asset; 2 for a bad option.\n";
+}

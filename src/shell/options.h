@@ -1,0 +1,39 @@
+// The show's command line: the word "ascii" anywhere, and GNU-style options
+// for what a terminal needs beyond it (pacing, layout, help, version). Any
+// other argument is ignored, as the show always did.
+#pragma once
+
+#include <string>
+
+// How picture pixels map to terminal cells (see the presenter).
+enum class LayoutChoice {
+    AUTO,  // chosen from the window and cell size
+    L1X1,  // one pixel per cell: 80 x 50 cells
+    L2X1,  // one pixel per two cells side by side: 160 x 50 cells
+    L1X2,  // one cell per 1 x 2 pixels (a vertical pair): 80 x 25 cells
+    L2X2,  // one cell per 2 x 2 pixels: 40 x 25 cells
+};
+
+constexpr int DEFAULT_FPS = 60;
+constexpr int MAX_FPS = 1000;
+
+struct ShowOptions {
+    bool ascii = false;           // "ascii" given: the grey glyph converter
+    int fps = DEFAULT_FPS;        // frames presented per second at most; 0 = unpaced
+    LayoutChoice layout = LayoutChoice::AUTO;
+    bool help = false;            // --help or -h
+    bool version = false;         // --version
+};
+
+// Fills *out from argv[0..argc). Returns false with a one-line message in
+// *error (no program name, no newline) for an option with a bad or missing value.
+bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error);
+
+// The --help text, ending in a newline.
+const char* show_usage();
+
+// The program's version, from the build ("1.1.0").
+const char* show_version();
+
+// The name --layout takes for a choice ("1x2"), or "auto".
+const char* layout_name(LayoutChoice layout);

@@ -1,0 +1,105 @@
+// The show's command line: "ascii" anywhere, --fps, --layout, --help, --version,
+// and a one-line error for a bad value.
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    ShowOptions options;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    Parsed p;
+    p.ok = parse_show_options(static_cast<int>(argv.size()), argv.data(), &p.options, &p.error);
+    return p;
+}
+
+TEST(Options, GoodCommandLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ascii;
+        int fps;
+        LayoutChoice layout;
+        bool help;
+        bool version;
+    };
+    const Case cases[] = {
+        {"nothing", {"tavrin"}, false, 60, LayoutChoice::AUTO, false, false},
+        {"ascii", {"tavrin", "ascii"}, true, 60, LayoutChoice::AUTO, false, false},
+        {"ascii as the program name", {"ascii"}, true, 60, LayoutChoice::AUTO, false, false},
+        {"ASCII is not ascii", {"tavrin", "ASCII", "asciix"}, false, 60, LayoutChoice::AUTO, false, false},
+        {"fps separate", {"tavrin", "--fps", "30"}, false, 30, LayoutChoice::AUTO, false, false},
+        {"fps joined", {"tavrin", "--fps=1000"}, false, 1000, LayoutChoice::AUTO, false, false},
+        {"fps 0 unpaced", {"tavrin", "--fps", "0", "ascii"}, true, 0, LayoutChoice::AUTO, false, false},
+        {"layout", {"tavrin", "--layout", "1x2"}, false, 60, LayoutChoice::L1X2, false, false},
+        {"layout joined", {"tavrin", "--layout=2x1"}, false, 60, LayoutChoice::L2X1, false, false},
+        {"layout auto", {"tavrin", "--layout", "auto"}, false, 60, LayoutChoice::AUTO, false, false},
+        {"help", {"tavrin", "--help"}, false, 60, LayoutChoice::AUTO, true, false},
+        {"short help", {"tavrin", "-h"}, false, 60, LayoutChoice::AUTO, true, false},
+        {"version", {"tavrin", "--version"}, false, 60, LayoutChoice::AUTO, false, true},
+        {"unknown words ignored", {"tavrin", "--colour", "hello", "--fpsx"}, false, 60, LayoutChoice::AUTO, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p = parse(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.ascii, c.ascii);
+        EXPECT_EQ(p.options.fps, c.fps);
+        EXPECT_EQ(p.options.layout, c.layout);
+        EXPECT_EQ(p.options.help, c.help);
+        EXPECT_EQ(p.options.version, c.version);
+    }
+}
+
+TEST(Options, BadValuesAreOneLineErrors)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"tavrin", "--fps"},         {"tavrin", "--fps", "1001"}, {"tavrin", "--fps", "-1"},
+        {"tavrin", "--fps", "30x"},  {"tavrin", "--fps", ""},     {"tavrin", "--fps="},
+        {"tavrin", "--fps", " 30"},  {"tavrin", "--layout"},      {"tavrin", "--layout", "3x3"},
+        {"tavrin", "--layout=1X1"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        Parsed p = parse(args);
+        EXPECT_FALSE(p.ok);
+        EXPECT_FALSE(p.error.empty());
+        EXPECT_EQ(p.error.find('\n'), std::string::npos);
+        EXPECT_EQ(p.error.rfind("--", 0), 0u) << "names the option: " << p.error;
+    }
+}
+
+TEST(Options, LayoutNamesRoundTrip)
+{
+    for (const char* name : {"1x1", "2x1", "1x2", "2x2", "auto"}) {
+        Parsed p = parse({"tavrin", std::string("--layout=") + name});
+        ASSERT_TRUE(p.ok);
+        EXPECT_STREQ(layout_name(p.options.layout), name);
+    }
+}
+
+TEST(Options, UsageNamesEveryOption)
+{
+    const std::string usage = show_usage();
+    for (const char* word : {"ascii", "--fps", "--layout", "--help", "--version", "Esc", "Exit status"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(usage.back(), '\n');
+    EXPECT_STRNE(show_version(), "unknown");
+}
+
+}  // namespace
