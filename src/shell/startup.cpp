@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "shell/frame_driver.h"
 #include "shell/globals.h"
@@ -14,8 +15,6 @@
 #include "shell/loading.h"
 #include "shell/music.h"
 #include "shell/options.h"
-
-constexpr int KEY_ESC = 27;
 
 bool ascii_requested(int argc, char** argv)
 {
@@ -82,7 +81,7 @@ int run_show(int argc, char** argv)
             reset_frame_clock();  // the time spent stopped must not become one huge step
         }
         stop = run_frame();
-        if (poll_key() == KEY_ESC) {
+        if (poll_key() == KEY_ESCAPE) {
             stop = true;
         }
     }
