@@ -231,9 +231,7 @@ static void machine_room_show_frame(int f)
     const int order = 15 + f / 32;
     const int row = f % 32 * 2;
     if (order == 15) {
-        for (int i = 0; i < FRAME_SIZE; ++i) {
-            g_frame[i] = make_pixel(i % 80 * 3, i / 80 * 5, 90);
-        }
+        paint_picture_below();
     }
     g_music_order = order;
     g_music_row = row;

@@ -23,6 +23,13 @@ void prepare_show_buffers()
     clear_asset_errors();
 }
 
+void paint_picture_below()
+{
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        g_frame[i] = make_pixel(i % FRAME_W * 3, i / FRAME_W * 5, 90);
+    }
+}
+
 std::vector<Pixel> fixture_texture()
 {
     std::vector<Pixel> t(TEX_PIXELS);

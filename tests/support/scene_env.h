@@ -15,6 +15,10 @@
 // to zero, and the asset error list emptied.
 void prepare_show_buffers();
 
+// Fills g_frame with what an earlier scene of the same frame would leave: red
+// from the column (3 per step), green from the row (5 per step), blue 90.
+void paint_picture_below();
+
 // 256 x 256: red from the column, green from the row (16 steps each), blue 0x40.
 std::vector<Pixel> fixture_texture();
 // 80 x 50: red from the column (16 bands), green from the row (13 bands), blue 0x20.
