@@ -126,8 +126,8 @@ TEST_F(BallTest, ExitAndDistance)
     EXPECT_EQ(g_ball_distance, 280.0f);
 }
 
-// Orders 7 and 8 at one frame per tick; checksums at chosen frames.
-// Frame f: order 7 then 8, a row per frame, steps alternating 1.25 and 0.75 twice.
+// Frame f of orders 7 and 8, a row per frame; every third frame takes 1.25
+// ticks, the others 0.75.
 static void ball_show_frame(int f)
 {
     g_music_order = 7 + f / 64;
