@@ -1,10 +1,10 @@
 // Frame pacer and frame loop over an injected clock.
 #include "shell/pacer.h"
 
+#include "platform/key_decoder.h"
 #include "shell/frame_driver.h"
 
 constexpr uint64_t NS_PER_S = 1000000000u;
-constexpr int KEY_ESC = 27;
 
 void pacer_start(Pacer* pacer, int fps, uint64_t now_ns)
 {
@@ -43,7 +43,7 @@ LoopEnd run_frame_loop(int fps, const PacerClock& clock, const FrameLoopHooks& h
             pacer_start(&pacer, fps, clock.now_ns());
         }
         bool end = run_frame();
-        bool escape = hooks.poll_key() == KEY_ESC;  // one key every frame, also the last
+        bool escape = hooks.poll_key() == KEY_ESCAPE;  // one key every frame, also the last
         if (end) {
             return LoopEnd::SHOW_END;
         }
