@@ -14,6 +14,8 @@
 #include "shell/loading.h"
 #include "shell/music.h"
 #include "shell/options.h"
+#include "shell/presenter.h"
+#include "textmode/shade_converter.h"
 
 constexpr int KEY_ESC = 27;
 
@@ -65,11 +67,12 @@ int run_show(int argc, char** argv)
     std::fflush(stdout);
 
     std::string error;
-    if (!open_console(&error)) {
+    if (!open_console(CONSOLE_PALETTE, &error)) {
         std::printf("\n%s\n", error.c_str());
         return 1;
     }
-    g_platform = {monotonic_ms, music_position, present_cells};
+    presenter_start(options.layout);
+    g_platform = {monotonic_ms, music_position, present_frame};
     music_start_playback();
 
     bool stop = false;
