@@ -124,7 +124,7 @@ static void BM_PresentInTerminal(benchmark::State& state)
     }
     auto frames = plasma_frames(state.range(0) / 100.0);
     if (g_frame == nullptr) {
-        g_frame = new Pixel[FRAME_SIZE]();  // read by the half-size path
+        g_frame = new Pixel[FRAME_SIZE]();  // read by the layouts that convert pairs or blocks
     }
     std::string error;
     if (!open_console(CONSOLE_PALETTE, &error)) {
