@@ -150,3 +150,27 @@ TEST(Recorder, StillsInALayoutAndCellSize)
     EXPECT_EQ(diff.output, "0") << "double width differs from wide cells";
     std::filesystem::remove_all(out);
 }
+
+// A bad layout or cell size is a one-line reason and status 2, before loading.
+TEST(Recorder, BadLayoutOrCellIsRefused)
+{
+    const struct {
+        const char* args;
+        const char* reason;
+    } cases[] = {
+        {"--layout 3x3", "--layout takes 1x1, 2x1, 1x2 or 2x2"},
+        {"--layout auto", "--layout takes 1x1, 2x1, 1x2 or 2x2"},
+        {"--cell 8", "--cell takes WxH"},
+        {"--cell 0x12", "--cell takes WxH"},
+        {"--cell 8x65", "--cell takes WxH"},
+        {"--cell 8x16x", "--cell takes WxH"},
+        {"--cell", "--cell takes WxH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        CommandResult r = run_recorder(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.output.rfind(std::string("tavrin-record: ") + c.reason, 0), 0u) << r.output;
+        EXPECT_EQ(r.output.find("loading"), std::string::npos);
+    }
+}
