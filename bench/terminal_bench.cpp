@@ -14,6 +14,7 @@
 #include "platform/ansi_encoder.h"
 #include "platform/terminal.h"
 #include "shell/globals.h"
+#include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 
@@ -123,20 +124,21 @@ static void BM_PresentInTerminal(benchmark::State& state)
     }
     auto frames = plasma_frames(state.range(0) / 100.0);
     if (g_frame == nullptr) {
-        g_frame = new Pixel[FRAME_SIZE]();  // read by the half-size path
+        g_frame = new Pixel[FRAME_SIZE]();  // read by the layouts that convert pairs or blocks
     }
     std::string error;
-    if (!open_console(&error)) {
+    if (!open_console(CONSOLE_PALETTE, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    presenter_start(LayoutChoice::L1X1);
     int64_t frame = 0;
     for (auto _ : state) {
         const std::vector<Cell>& cells = frames[frame % PLASMA_FRAMES];
         for (int i = 0; i < FRAME_SIZE; ++i) {
             g_cells[i] = cells[i];
         }
-        present_cells();
+        present_frame();
         ++frame;
     }
     close_console();

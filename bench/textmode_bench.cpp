@@ -81,6 +81,21 @@ void BM_GlyphConvertFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphConvertFrame)->Unit(benchmark::kMicrosecond);
 
+// The 80 x 25 layout: one cell per vertical pair of pixels.
+void BM_ShadeConvertPairs(benchmark::State& state)
+{
+    ShadeConverter conv;
+    conv.build_table(0xFFFF);
+    const std::vector<Pixel> frame = varied_frame();
+    std::vector<Cell> cells(FRAME_SIZE);
+    for (auto _ : state) {
+        conv.convert_1x2(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShadeConvertPairs)->Unit(benchmark::kMicrosecond);
+
 void BM_BlurFrame(benchmark::State& state)
 {
     static std::vector<Pixel> scratch(FRAME_SIZE);

@@ -171,15 +171,78 @@ void ansi_forget(AnsiScreen* screen)
     screen->h = 0;
 }
 
+Cell ansi_clean_cell(Cell cell)
+{
+    constexpr int FULL_BLOCK = 219;
+    const int fg = (cell >> 8) & 15;
+    const int bg = cell >> 12;
+    if ((cell & 0xFF) == FULL_BLOCK) {
+        return static_cast<Cell>(fg << 12 | fg << 8 | ' ');
+    }
+    if (fg == bg) {
+        return static_cast<Cell>((cell & 0xFF00) | ' ');
+    }
+    return cell;
+}
+
+// The colours the terminal is set to; -1 before the first SGR of a frame.
+struct Pen {
+    int fg = -1;
+    int bg = -1;
+};
+
+// A clean cell with foreground equal to background is a space: only its
+// background needs to be right.
+static bool is_solid(Cell clean)
+{
+    return ((clean >> 8) & 15) == (clean >> 12);
+}
+
+static bool pen_draws(const Pen& pen, Cell clean)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    return pen.bg == bg && (pen.fg == fg || is_solid(clean));
+}
+
+// Sets the pen for one clean cell with the shortest SGR: both colours at
+// the start of a frame, else only what the cell needs and the pen lacks.
+static char* set_pen(char* p, Pen* pen, Cell clean)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    if (pen->fg < 0) {
+        p = put(p, TABLES.both[clean >> 8]);
+        pen->fg = fg;
+        pen->bg = bg;
+    } else if (is_solid(clean)) {
+        if (pen->bg != bg) {
+            p = put(p, TABLES.bg[bg]);
+            pen->bg = bg;
+        }
+    } else if (pen->fg != fg && pen->bg != bg) {
+        p = put(p, TABLES.both[clean >> 8]);
+        pen->fg = fg;
+        pen->bg = bg;
+    } else if (pen->fg != fg) {
+        p = put(p, TABLES.fg[fg]);
+        pen->fg = fg;
+    } else if (pen->bg != bg) {
+        p = put(p, TABLES.bg[bg]);
+        pen->bg = bg;
+    }
+    return p;
+}
+
 // Moves the cursor gap cells to the right within a row. Where the skipped
-// cells all have the current attribute and their characters are no longer
-// than the move sequence, they are sent again instead.
-static char* skip_forward(char* p, const Cell* skipped, int gap, int cur_attr)
+// cells (clean, as shown) all draw right with the current pen and their
+// characters are no longer than the move sequence, they are sent again instead.
+static char* skip_forward(char* p, const Cell* skipped, int gap, const Pen& pen)
 {
     int move_len = gap == 1 ? 3 : 3 + digit_count(static_cast<unsigned>(gap));
     int resend_len = 0;
     for (int i = 0; i < gap && resend_len <= move_len; ++i) {
-        if ((skipped[i] >> 8) != cur_attr) {
+        if (!pen_draws(pen, skipped[i])) {
             resend_len = move_len + 1;
             break;
         }
@@ -219,36 +282,26 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         screen->origin_y = origin_y;
     }
     bool changed = full;
-    int cur_attr = -1;  // unknown at the start of every frame
+    Pen pen;  // unknown at the start of every frame
     int cur_x = -1;
     int cur_y = -1;
     for (int y = 0; y < h; ++y) {
         const Cell* row = cells + y * stride;
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
-            Cell c = row[x];
+            Cell c = ansi_clean_cell(row[x]);
             if (!full && shown[x] == c) {
                 continue;
             }
             shown[x] = c;
             changed = true;
             if (cur_y == y && cur_x < x) {
-                p = skip_forward(p, row + cur_x, x - cur_x, cur_attr);
+                p = skip_forward(p, shown + cur_x, x - cur_x, pen);
             } else if (cur_y != y || cur_x != x) {
                 p = put_cursor(p, static_cast<unsigned>(origin_y + y + 1),
                                static_cast<unsigned>(origin_x + x + 1));
             }
-            int attr = c >> 8;
-            if (attr != cur_attr) {
-                if (cur_attr < 0 || ((attr ^ cur_attr) & 0x0F && (attr ^ cur_attr) & 0xF0)) {
-                    p = put(p, TABLES.both[attr]);
-                } else if ((attr ^ cur_attr) & 0x0F) {
-                    p = put(p, TABLES.fg[attr & 15]);
-                } else {
-                    p = put(p, TABLES.bg[attr >> 4]);
-                }
-                cur_attr = attr;
-            }
+            p = set_pen(p, &pen, c);
             p = put(p, TABLES.utf8[c & 0xFF]);
             cur_x = x + 1;
             cur_y = y;

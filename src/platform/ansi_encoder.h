@@ -2,6 +2,8 @@
 // to show them. No OS calls, no allocation: the presenter writes the result
 // with one write(). Sends only cells that differ from what the terminal shows,
 // 16-colour SGR (console blue/red bits swapped), code page 437 as UTF-8.
+// Solid cells (the full block, or foreground equal to background) go out as a
+// space on that colour, so no picture depends on the font's block glyph.
 #pragma once
 
 #include <cstddef>
@@ -9,15 +11,20 @@
 
 #include "shell/types.h"
 
+// The largest block of cells: the double-width layout, 160 x 50.
+constexpr int ANSI_MAX_W = 2 * FRAME_W;
+constexpr int ANSI_MAX_H = FRAME_H;
+constexpr int ANSI_MAX_CELLS = ANSI_MAX_W * ANSI_MAX_H;
+
 // Worst case per cell: cursor move with 5-digit row and column (14 bytes),
 // fore- and background SGR (9) and a 3-byte UTF-8 character.
 constexpr size_t ANSI_CELL_MAX_BYTES = 26;
-constexpr size_t ANSI_FRAME_MAX_BYTES = 64 + ANSI_CELL_MAX_BYTES * FRAME_SIZE;
+constexpr size_t ANSI_FRAME_MAX_BYTES = 64 + ANSI_CELL_MAX_BYTES * ANSI_MAX_CELLS;
 constexpr size_t ANSI_NOTICE_MAX_TEXT = 200;
 
 // What the terminal shows in the picture area, as far as the encoder knows.
 struct AnsiScreen {
-    Cell shown[FRAME_SIZE];  // row-major, w cells per row
+    Cell shown[ANSI_MAX_CELLS];  // row-major, w cells per row, solid cells as spaces
     int w = 0;               // 0: unknown, the next frame repaints everything
     int h = 0;
     int origin_x = 0;        // terminal column of the top-left cell, 0-based
@@ -28,7 +35,7 @@ struct AnsiScreen {
 // Forgets what the terminal shows: the next frame clears and repaints all.
 void ansi_forget(AnsiScreen* screen);
 
-// Encodes a w x h block of cells (row stride in cells, w <= 80, h <= 50)
+// Encodes a w x h block of cells (row stride in cells, w <= 160, h <= 50)
 // placed at the 0-based terminal position (origin_x, origin_y). Only cells
 // that differ from screen->shown are sent, unless the size or origin changed
 // or the screen was forgotten: then the terminal is cleared and everything is
@@ -47,6 +54,11 @@ size_t ansi_encode_notice(AnsiScreen* screen, const char* text, char* out);
 // 63 stands for the dark grey 21, 21, 21). out must hold 512 bytes.
 constexpr size_t ANSI_PALETTE_MAX_BYTES = 512;
 size_t ansi_palette_sequence(const int32_t palette6[16][3], char* out);
+
+// The cell as the terminal is sent it: the full block (219) or a cell whose
+// foreground equals its background becomes a space with that colour as both;
+// every other cell (the shades 176-178, text) is unchanged.
+Cell ansi_clean_cell(Cell cell);
 
 // Unicode code point of each code page 437 character (0 shows as a space).
 extern const uint16_t CP437_TO_UNICODE[256];

@@ -26,15 +26,9 @@
 
 #include "platform/ansi_encoder.h"
 #include "platform/key_decoder.h"
-#include "shell/globals.h"
-#include "textmode/glyph_converter.h"
-#include "textmode/shade_converter.h"
 
 constexpr int TTY_IN = 0;
 constexpr int TTY_OUT = 1;
-constexpr int HALF_W = FRAME_W / 2;  // 40 x 25 cells at half resolution
-constexpr int HALF_H = FRAME_H / 2;
-constexpr int HALF_MIN_ROWS = HALF_H - 1;  // a 24-row terminal loses the bottom half-size row
 constexpr const char* TITLE = "tavrin - Alt+Enter please";
 constexpr int KEY_BUFFER_SIZE = 64;
 constexpr int POLL_SLICE_MS = 100;            // a waiting write looks at the quit flag this often
@@ -73,11 +67,9 @@ static int g_out_fd = TTY_OUT;
 static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
 static int g_cell_h = 0;
 
-static int g_cols = 0;
-static int g_rows = 0;
+static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;
 static AnsiScreen g_screen;
-static Cell g_half_cells[FRAME_SIZE];  // convert_2x2 writes rows of 80; 40 x 25 used
 static char g_out[ANSI_FRAME_MAX_BYTES];
 
 static uint8_t g_keys[KEY_BUFFER_SIZE];
@@ -244,10 +236,11 @@ static size_t append(char* buffer, size_t used, size_t capacity, const char* tex
     return append(buffer, used, capacity, text, std::strlen(text));
 }
 
-static void build_terminal_bytes(int original_rows, int original_cols)
+static void build_terminal_bytes(const int32_t palette6[16][3], int original_rows,
+                                 int original_cols)
 {
     char palette[ANSI_PALETTE_MAX_BYTES];
-    size_t palette_len = ansi_palette_sequence(CONSOLE_PALETTE, palette);
+    size_t palette_len = ansi_palette_sequence(palette6, palette);
     char title[128];
     std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
 
@@ -346,7 +339,7 @@ static void ask_terminal()
     g_cell_h = plausible ? replies.cell_h : 0;
 }
 
-bool open_console(std::string* error)
+bool open_console(const int32_t palette6[16][3], std::string* error)
 {
     if (!isatty(TTY_IN) || !isatty(TTY_OUT)) {
         *error = "tavrin needs a terminal: standard input and output must both be a terminal";
@@ -366,7 +359,7 @@ bool open_console(std::string* error)
     winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ioctl(TTY_OUT, TIOCGWINSZ, &ws);
-    build_terminal_bytes(ws.ws_row, ws.ws_col);
+    build_terminal_bytes(palette6, ws.ws_row, ws.ws_col);
 
     std::fflush(stdout);
     if (g_in_fd != TTY_IN) {
@@ -412,53 +405,65 @@ bool open_console(std::string* error)
     return true;
 }
 
+// Cell pixels from the window's pixel size when the terminal fills it in,
+// else from the terminal's answer at start-up.
 static void read_terminal_size()
 {
     winsize ws;
     std::memset(&ws, 0, sizeof ws);
     if (ioctl(TTY_OUT, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        g_cols = ws.ws_col;
-        g_rows = ws.ws_row;
+        g_geometry.cols = ws.ws_col;
+        g_geometry.rows = ws.ws_row;
+        g_geometry.cell_w_px = ws.ws_xpixel / ws.ws_col;
+        g_geometry.cell_h_px = ws.ws_ypixel / ws.ws_row;
     } else {
-        g_cols = FRAME_W;  // not known: assume the show's own size
-        g_rows = FRAME_H;
+        g_geometry = {FRAME_W, FRAME_H, 0, 0};  // not known: assume the show's own size
+    }
+    if (g_geometry.cell_w_px <= 0 || g_geometry.cell_h_px <= 0) {
+        // One without the other is no shape: take the answer to CSI 16 t, if any.
+        g_geometry.cell_w_px = g_cell_w;
+        g_geometry.cell_h_px = g_cell_h;
     }
 }
 
-void present_cells()
+bool console_geometry(ConsoleGeometry* out)
 {
-    if (!g_active) {
-        return;
-    }
-    if (g_resized) {
+    bool changed = g_resized != 0;
+    if (changed) {
         g_resized = 0;
         read_terminal_size();
         ansi_forget(&g_screen);
         g_notice_shown = false;
     }
-    size_t n = 0;
-    if (g_cols >= FRAME_W && g_rows >= FRAME_H) {
-        n = ansi_encode_frame(&g_screen, g_cells, FRAME_W, FRAME_H, FRAME_W,
-                              (g_cols - FRAME_W) / 2, (g_rows - FRAME_H) / 2, g_out);
-    } else if (g_cols >= HALF_W && g_rows >= HALF_MIN_ROWS) {
-        // Half resolution: one cell per 2 x 2 pixels, from the same frame.
-        const ScreenRect whole = {0, 0, FRAME_W, FRAME_H};
-        TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
-                                                : static_cast<TextConverter&>(g_glyph_converter);
-        converter.convert_2x2(g_frame, whole, FRAME_W, 0, 0, g_half_cells);
-        int h = g_rows < HALF_H ? g_rows : HALF_H;
-        n = ansi_encode_frame(&g_screen, g_half_cells, HALF_W, h, FRAME_W, (g_cols - HALF_W) / 2,
-                              (g_rows - h) / 2, g_out);
-    } else if (!g_notice_shown) {
-        g_notice_shown = true;
-        // Short enough for any terminal that can show text at all.
-        n = ansi_encode_notice(&g_screen, "tavrin needs at least 40x24", g_out);
+    *out = g_geometry;
+    return changed;
+}
+
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top)
+{
+    if (!g_active) {
+        return;
     }
+    g_notice_shown = false;
+    size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out);
     if (n > 0) {
         size_t written = write_all(g_out, n, 0);
         if (written > 0 && written < n) {
             g_torn = 1;
         }
+    }
+}
+
+void present_notice(const char* text)
+{
+    if (!g_active || g_notice_shown) {
+        return;
+    }
+    g_notice_shown = true;
+    size_t n = ansi_encode_notice(&g_screen, text, g_out);
+    size_t written = write_all(g_out, n, 0);
+    if (written > 0 && written < n) {
+        g_torn = 1;
     }
 }
 

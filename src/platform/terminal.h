@@ -2,19 +2,40 @@
 // keyboard. The only code that changes the terminal; every way out restores it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// Switches the terminal to the show's screen and asks it, waiting 200 ms at
-// most, whether it knows synchronized updates (mode 2026; the codes are sent
-// only then) and its cell size in pixels. Returns false with a message (and
-// nothing changed) when stdin/stdout are not a terminal.
-bool open_console(std::string* error);
+#include "shell/types.h"
 
-// Shows g_cells in one write() of only what changed, centred in a terminal
-// of 80 x 50 or more. Smaller terminals from 40 x 24 get g_frame converted at
-// half size (2 x 2 pixels per cell, bottom row cut at 24 rows); below that a
-// one-line notice says the size needed. A resize or Ctrl+Z/fg repaints all.
-void present_cells();
+// Switches the terminal to the show's screen, with palette6 (the 16 console
+// colours in 6-bit levels, see ansi_palette_sequence) as its colours 0-15,
+// and asks it, waiting 200 ms at most, whether it knows synchronized updates
+// (mode 2026; the codes are sent only then) and its cell size in pixels.
+// Returns false with a message (and nothing changed) when stdin/stdout are
+// not a terminal.
+bool open_console(const int32_t palette6[16][3], std::string* error);
+
+// The window in cells and one cell in pixels (0 when the terminal does not say).
+struct ConsoleGeometry {
+    int cols;
+    int rows;
+    int cell_w_px;
+    int cell_h_px;
+};
+
+// Fills *out. Returns true when the window may have changed since the last
+// call (the first call, a resize, a continue after a stop): what the terminal
+// showed is forgotten then, and the next present repaints everything.
+bool console_geometry(ConsoleGeometry* out);
+
+// Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
+// its top-left cell at the 0-based terminal column left and row top: one
+// write() of only the cells that changed.
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top);
+
+// Clears the terminal and shows one line of text at its top left; sends
+// nothing again until the window changes or a picture was shown.
+void present_notice(const char* text);
 
 // One waiting key, or -1; never waits. A bare Esc reads as 27; cursor and
 // function keys, mouse and focus reports are swallowed and read as -1.

@@ -18,7 +18,7 @@ struct MusicPosition {
 struct FramePlatform {
     uint32_t (*now_ms)();                 // monotonic milliseconds, may wrap
     MusicPosition (*music_position)();    // position being heard
-    void (*present_cells)();              // show g_cells
+    void (*present_cells)();              // show g_cells (and g_frame, for other layouts)
 };
 
 extern FramePlatform g_platform;

@@ -30,7 +30,7 @@ extern int32_t g_music_row;
 // Set to 1.0 by the music's sync effect (audio thread); read and lowered by the twin tunnels.
 extern std::atomic<float> g_sync_flash;
 
-extern Cell g_cells[FRAME_SIZE];  // filled by the converter, shown by present_cells
+extern Cell g_cells[FRAME_SIZE];  // filled by the converter, shown by the presenter
 
 // Fills the four trigonometric tables.
 void build_trig_tables();

@@ -15,6 +15,8 @@
 #include "shell/music.h"
 #include "shell/options.h"
 #include "shell/pacer.h"
+#include "shell/presenter.h"
+#include "textmode/shade_converter.h"
 
 bool ascii_requested(int argc, char** argv)
 {
@@ -65,11 +67,12 @@ int run_show(int argc, char** argv)
     std::fflush(stdout);
 
     std::string error;
-    if (!open_console(&error)) {
+    if (!open_console(CONSOLE_PALETTE, &error)) {
         std::printf("%s\n", error.c_str());
         return 1;
     }
-    g_platform = {monotonic_ms, music_position, present_cells};
+    presenter_start(options.layout);
+    g_platform = {monotonic_ms, music_position, present_frame};
     music_start_playback();
 
     const PacerClock clock = {monotonic_ns, sleep_until_ns};

@@ -158,3 +158,25 @@ void GlyphConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_
 }
 
 GlyphConverter::~GlyphConverter() { delete[] table_; }
+
+// As convert_2x2 with each pixel filling half the cell: the top pixel gives
+// both upper quarters (q1, q2), the bottom pixel both lower ones (q3, q4).
+void GlyphConverter::convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                 int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
+    const int32_t w = rect.right - rect.left;
+    const int32_t h = (rect.bottom - rect.top) / 2;
+    for (int32_t y = 0; y < h; ++y) {
+        Cell* out = dst + (dst_y + y) * FRAME_W + dst_x;
+        const Pixel* top = src + (rect.top + 2 * y) * src_stride + rect.left;
+        const Pixel* bottom = top + src_stride;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t upper = green_level(top[x]);
+            const int32_t lower = green_level(bottom[x]);
+            out[x] = table_[upper * Q1_STRIDE + upper * Q2_STRIDE + lower * Q3_STRIDE + lower];
+        }
+    }
+}

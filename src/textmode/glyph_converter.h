@@ -20,6 +20,8 @@ public:
     void convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
                      int32_t dst_x, int32_t dst_y, Cell* dst) override;
     ~GlyphConverter() override;
+    void convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                     int32_t dst_x, int32_t dst_y, Cell* dst) override;
 
     const Cell* table() const { return table_; }
 

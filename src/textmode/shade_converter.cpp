@@ -145,24 +145,24 @@ void ShadeConverter::convert(const Pixel* src, ScreenRect rect, int32_t src_stri
 
 namespace {
 
-// Cells of size x size source pixels, each looked up by its per-channel
-// average (sum / (size * size), rounded down).
-template <int SIZE>
+// Cells of BW x BH source pixels, each looked up by its per-channel
+// average (sum / (BW * BH), rounded down).
+template <int BW, int BH>
 void convert_blocks(const Cell* table, const Pixel* src, ScreenRect rect, int32_t src_stride,
                     int32_t dst_x, int32_t dst_y, Cell* dst)
 {
-    constexpr int32_t AREA = SIZE * SIZE;
-    const int32_t w = (rect.right - rect.left) / SIZE;
-    const int32_t h = (rect.bottom - rect.top) / SIZE;
+    constexpr int32_t AREA = BW * BH;
+    const int32_t w = (rect.right - rect.left) / BW;
+    const int32_t h = (rect.bottom - rect.top) / BH;
     for (int32_t y = 0; y < h; ++y) {
         Cell* out = dst + (dst_y + y) * FRAME_W + dst_x;
         for (int32_t x = 0; x < w; ++x) {
-            const Pixel* block = src + (rect.top + SIZE * y) * src_stride + rect.left + SIZE * x;
+            const Pixel* block = src + (rect.top + BH * y) * src_stride + rect.left + BW * x;
             int32_t r = 0;
             int32_t g = 0;
             int32_t b = 0;
-            for (int32_t by = 0; by < SIZE; ++by) {
-                for (int32_t bx = 0; bx < SIZE; ++bx) {
+            for (int32_t by = 0; by < BH; ++by) {
+                for (int32_t bx = 0; bx < BW; ++bx) {
                     const Pixel p = block[by * src_stride + bx];
                     r += static_cast<int32_t>(p & 0xff);
                     g += static_cast<int32_t>((p >> 8) & 0xff);
@@ -183,7 +183,7 @@ void ShadeConverter::convert_2x2(const Pixel* src, ScreenRect rect, int32_t src_
     if (table_ == nullptr) {
         return;  // no table built yet: nothing to look up
     }
-    convert_blocks<2>(table_, src, rect, src_stride, dst_x, dst_y, dst);
+    convert_blocks<2, 2>(table_, src, rect, src_stride, dst_x, dst_y, dst);
 }
 
 void ShadeConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
@@ -192,7 +192,17 @@ void ShadeConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_
     if (table_ == nullptr) {
         return;  // no table built yet: nothing to look up
     }
-    convert_blocks<4>(table_, src, rect, src_stride, dst_x, dst_y, dst);
+    convert_blocks<4, 4>(table_, src, rect, src_stride, dst_x, dst_y, dst);
 }
 
 ShadeConverter::~ShadeConverter() { delete[] table_; }
+
+// One cell per vertical pair, per channel (top + bottom) / 2 rounded down, as convert_2x2 averages.
+void ShadeConverter::convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                 int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    if (table_ == nullptr) {
+        return;  // no table built yet: nothing to look up
+    }
+    convert_blocks<1, 2>(table_, src, rect, src_stride, dst_x, dst_y, dst);
+}

@@ -22,4 +22,8 @@ public:
     virtual void convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_stride,
                              int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
     virtual ~TextConverter() {}
+    // One cell per vertical pair of source pixels (1 wide, 2 tall): the
+    // layout for cells about twice as tall as wide; h / 2 rows of cells.
+    virtual void convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                             int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
 };

@@ -32,10 +32,11 @@ static Cell cell(int attr, int ch)
 TEST(AnsiEncoder, FirstFrameClearsAndSendsEverything)
 {
     AnsiScreen screen;
-    // 219 light red on red, 176 the same, then 'A' grey on blue.
+    // 219 light red on red (sent as a space on light red), 176 light red on
+    // red (only the background changes), then 'A' grey on blue.
     std::vector<Cell> cells = {cell(0x4C, 219), cell(0x4C, 176), cell(0x17, 'A')};
     EXPECT_EQ(encode(screen, cells, 3, 1),
-              BEGIN + CLEAR + "\x1b[1;1H" + "\x1b[91;41m\xe2\x96\x88\xe2\x96\x91" +
+              BEGIN + CLEAR + "\x1b[1;1H" + "\x1b[91;101m \x1b[41m\xe2\x96\x91" +
                   "\x1b[37;44mA" + END);
 }
 
@@ -110,6 +111,70 @@ TEST(AnsiEncoder, RepaintAfterForgetOrMoveOrResize)
         }
         EXPECT_EQ(encode(screen, cells, c.w, c.h, c.origin_x, c.origin_y), c.expected);
     }
+}
+
+// Solid cells never depend on the font's block glyph: the full block and any
+// cell whose foreground equals its background go out as a space on that
+// colour, and only the background is set when the pen already has it.
+// Shades and text are sent as they are.
+TEST(AnsiEncoder, SolidCellsAreSentAsSpaces)
+{
+    const std::string LIGHT = "\xe2\x96\x91", MEDIUM = "\xe2\x96\x92", DARK = "\xe2\x96\x93";
+    struct Case {
+        const char* name;
+        std::vector<Cell> cells;
+        std::string expected;  // between the cursor move and END
+    } cases[] = {
+        {"full block, white on black", {cell(0x0F, 219)}, "\x1b[97;107m "},
+        {"full block, black on blue", {cell(0x10, 219)}, "\x1b[30;40m "},
+        {"same colours, light shade (0x44B0)", {cell(0x44, 176)}, "\x1b[31;41m "},
+        {"same colours, text", {cell(0x77, 'A')}, "\x1b[37;47m "},
+        {"shades untouched", {cell(0x07, 178), cell(0x4C, 177), cell(0x67, 176)},
+         "\x1b[37;40m" + DARK + "\x1b[91;41m" + MEDIUM + "\x1b[37;43m" + LIGHT},
+        {"text untouched", {cell(0x07, 'A'), cell(0x07, ' ')}, "\x1b[37;40mA "},
+        {"shade then black: the background is already black", {cell(0x07, 178), cell(0x00, 219)},
+         "\x1b[37;40m" + DARK + " "},
+        {"shade then solid: background only", {cell(0x07, 178), cell(0x0C, 219)},
+         "\x1b[37;40m" + DARK + "\x1b[101m "},
+        {"solid then shade: both", {cell(0x0C, 219), cell(0x07, 178)},
+         "\x1b[91;101m \x1b[37;40m" + DARK},
+        {"solid then shade on its colour: foreground only", {cell(0xC0, 219), cell(0x07, 178)},
+         "\x1b[30;40m \x1b[37m" + DARK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        std::string bytes = encode(screen, c.cells, static_cast<int>(c.cells.size()), 1);
+        EXPECT_EQ(bytes, BEGIN + CLEAR + "\x1b[1;1H" + c.expected + END);
+        EXPECT_EQ(bytes.find("\xe2\x96\x88"), std::string::npos) << "full block glyph sent";
+    }
+}
+
+// Cells that look the same once clean are the same to the screen: a full
+// block, a shade on its own colour and a space on it are one red cell.
+TEST(AnsiEncoder, SolidCellsThatLookAlikeSendNothing)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells = {cell(0x04, 219), cell(0x44, 176), cell(0x44, ' ')};
+    EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + CLEAR + "\x1b[1;1H\x1b[31;41m   " + END);
+    cells = {cell(0x44, 177), cell(0x74, 219), cell(0x14, 219)};
+    EXPECT_EQ(encode(screen, cells, 3, 1), "");
+    EXPECT_EQ(ansi_clean_cell(cell(0x4C, 219)), cell(0xCC, ' '));
+    EXPECT_EQ(ansi_clean_cell(cell(0x44, 178)), cell(0x44, ' '));
+    EXPECT_EQ(ansi_clean_cell(cell(0x4C, 178)), cell(0x4C, 178));
+    EXPECT_EQ(ansi_clean_cell(cell(0x07, 'q')), cell(0x07, 'q'));
+}
+
+// The double-width layout: 160 cells a row.
+TEST(AnsiEncoder, DoubleWidthRows)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(ANSI_MAX_CELLS, cell(0x07, '.'));
+    cells[ANSI_MAX_CELLS - 1] = cell(0x07, '#');
+    std::string all = encode(screen, cells, ANSI_MAX_W, ANSI_MAX_H);
+    EXPECT_NE(all.find("\x1b[50;1H" + std::string(ANSI_MAX_W - 1, '.') + "#"), std::string::npos);
+    cells[ANSI_MAX_CELLS - 1] = cell(0x07, '!');
+    EXPECT_EQ(encode(screen, cells, ANSI_MAX_W, ANSI_MAX_H), BEGIN + "\x1b[50;160H\x1b[37;40m!" + END);
 }
 
 TEST(AnsiEncoder, ConsoleColoursSwapRedAndBlue)
@@ -340,9 +405,16 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
         for (int y = 0; y < FRAME_H; ++y) {
             for (int x = 0; x < FRAME_W; ++x) {
                 int t = (y + oy) * cols + x + ox;
-                Cell c = cells[y * FRAME_W + x];
+                // What a viewer sees: a solid cell is a space on its colour,
+                // whatever the foreground; every other cell exactly.
+                Cell c = ansi_clean_cell(cells[y * FRAME_W + x]);
                 ASSERT_EQ(term.text[t], CP437_TO_UNICODE[c & 0xFF]) << x << "," << y;
-                ASSERT_EQ(term.attr[t], c >> 8) << x << "," << y;
+                if ((c >> 12) == ((c >> 8) & 15)) {
+                    ASSERT_EQ(term.text[t], U' ') << x << "," << y;
+                    ASSERT_EQ(term.attr[t] >> 4, c >> 12) << x << "," << y;
+                } else {
+                    ASSERT_EQ(term.attr[t], c >> 8) << x << "," << y;
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
-// The presenter and keyboard on a pseudo-terminal of a chosen size: what
-// open_console, present_cells and close_console send (picture centred, half
-// size, size notice, exact enter and leave bytes), keys as poll_key reads
+// The presenter and keyboard on a pseudo-terminal of a chosen size and cell
+// shape: what open_console, the shell's presenter (through present_cells and
+// present_notice) and close_console send (picture centred, half size, double
+// width, size notice, exact enter and leave bytes), keys as poll_key reads
 // them, the start-up queries answered or not, and a terminal that goes away.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
 #include "shell/globals.h"
+#include "shell/presenter.h"
+#include "textmode/shade_converter.h"
 
 // The start-up queries (mode 2026, cell size, device attributes) and what a
 // terminal like xterm with synchronized updates would answer.
@@ -25,15 +28,19 @@ static const std::string QUERIES = "\x1b[?2026$p\x1b[16t\x1b[c";
 static const std::string SYNC_TERMINAL = "\x1b[?2026;2$y\x1b[6;16;8t\x1b[?62;22c";
 
 // Runs child() in a process whose stdin and stdout are a new pseudo-terminal
-// of the given size; returns everything it wrote. feed(master) may type keys.
-// The terminal answers the start-up queries with answer (nothing when empty).
+// of the given size (cells of cell_w x cell_h pixels; 0: not said); returns
+// everything it wrote. feed(master) may type keys. The terminal answers the
+// start-up queries with answer (nothing when empty).
 template <typename Child, typename Feed>
 static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* status,
+                              int cell_w = 0, int cell_h = 0,
                               const std::string& answer = SYNC_TERMINAL)
 {
     winsize ws = {};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_xpixel = static_cast<unsigned short>(cols * cell_w);
+    ws.ws_ypixel = static_cast<unsigned short>(rows * cell_h);
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid == 0) {
@@ -66,18 +73,21 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     return out;
 }
 
+// The frame: g_cells all 'A' white on blue, g_frame black (no converter
+// table built: the pair and block layouts come out as cell 0, a space on black).
 static int present_one_frame()
 {
     std::string error;
-    if (!open_console(&error)) {
+    if (!open_console(CONSOLE_PALETTE, &error)) {
         return 3;
     }
     g_frame = new Pixel[FRAME_SIZE]();
     for (Cell& c : g_cells) {
         c = 0x1F41;  // 'A', white on blue
     }
-    present_cells();
-    present_cells();  // nothing changed: sends nothing
+    presenter_start(LayoutChoice::AUTO);
+    present_frame();
+    present_frame();  // nothing changed: sends nothing
     close_console();
     return 0;
 }
@@ -118,7 +128,8 @@ TEST(Terminal, PictureLayoutBySize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int status = -1;
-        std::string out = run_on_pty(c.cols, c.rows, present_one_frame, [](int) {}, &status);
+        // Square cells (8 x 8 pixels): one picture pixel per cell where it fits.
+        std::string out = run_on_pty(c.cols, c.rows, present_one_frame, [](int) {}, &status, 8, 8);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(out.rfind(ENTER_START, 0), 0u);
@@ -133,6 +144,52 @@ TEST(Terminal, PictureLayoutBySize)
     }
 }
 
+// Tall cells: the picture keeps its proportions by taking two cells per
+// pixel side by side where the window is wide enough, else one cell per
+// vertical pair; the picture here is white, the cells 'A' white on blue.
+TEST(Terminal, TallCellsGetSquarePixels)
+{
+    auto child = [] {
+        std::string error;
+        if (!open_console(CONSOLE_PALETTE, &error)) {
+            return 3;
+        }
+        g_shade_converter.build_table(0xFFFF);
+        g_frame = new Pixel[FRAME_SIZE];
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            g_frame[i] = 0xFFFFFF;
+            g_cells[i] = 0x1F41;
+        }
+        presenter_start(LayoutChoice::AUTO);
+        present_frame();
+        close_console();
+        return 0;
+    };
+    const std::string white_row = "\x1b[97;107m" + std::string(80, ' ');
+    struct Case {
+        const char* name;
+        int cols, rows, cell_w, cell_h;
+        std::string picture;  // the first row with its position
+        std::string after;    // what must not follow it (a longer row)
+    } cases[] = {
+        {"170x52, 8x16: double width", 170, 52, 8, 16,
+         "\x1b[2;6H\x1b[97;44m" + std::string(160, 'A'), std::string(161, 'A')},
+        {"80x50, 8x16: pairs", 80, 50, 8, 16, "\x1b[13;1H" + white_row, "AA"},
+        {"80x50, cells not said: pairs", 80, 50, 0, 0, "\x1b[13;1H" + white_row, "AA"},
+        {"80x24, 7x14: pairs, 24 rows", 80, 24, 7, 14, "\x1b[1;1H" + white_row, "AA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        std::string out = run_on_pty(c.cols, c.rows, child, [](int) {}, &status, c.cell_w, c.cell_h);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(out.find(c.picture), std::string::npos);
+        EXPECT_EQ(out.find(c.after), std::string::npos);
+        EXPECT_EQ(out.find("\xe2\x96\x88"), std::string::npos) << "full block glyph sent";
+    }
+}
+
 // Keys typed while the show runs: the child collects what poll_key returns
 // until Esc (or 3 s) and reports it as its exit status: 1 + count of
 // non-Esc keys seen, or 100 when Esc never came.
@@ -140,7 +197,7 @@ TEST(Terminal, KeysReadOnePerCall)
 {
     auto child = [] {
         std::string error;
-        if (!open_console(&error)) {
+        if (!open_console(CONSOLE_PALETTE, &error)) {
             return 99;
         }
         int others = 0;
@@ -182,7 +239,7 @@ TEST(Terminal, KeysTypedDuringLoadingAreRead)
     auto child = [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // "loading"
         std::string error;
-        if (!open_console(&error)) {
+        if (!open_console(CONSOLE_PALETTE, &error)) {
             return 99;
         }
         int keys[3] = {KEY_NONE, KEY_NONE, KEY_NONE};
@@ -213,14 +270,14 @@ TEST(Terminal, KeysTypedDuringLoadingAreRead)
 static int present_and_report_cell()
 {
     std::string error;
-    if (!open_console(&error)) {
+    if (!open_console(CONSOLE_PALETTE, &error)) {
         return 3;
     }
     g_frame = new Pixel[FRAME_SIZE]();
     for (Cell& c : g_cells) {
         c = 0x1F41;
     }
-    present_cells();
+    present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
     close_console();
     int w = 0;
     int h = 0;
@@ -252,7 +309,7 @@ TEST(Terminal, SynchronizedUpdatesOnlyWhereTheTerminalSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int status = -1;
-        std::string out = run_on_pty(80, 50, present_and_report_cell, [](int) {}, &status, c.answer);
+        std::string out = run_on_pty(80, 50, present_and_report_cell, [](int) {}, &status, 0, 0, c.answer);
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(count(out, QUERIES), 1u) << "asked once";
@@ -288,7 +345,7 @@ TEST(Terminal, GoneTerminalAsksToQuit)
         sigaddset(&set, SIGHUP);
         sigprocmask(SIG_BLOCK, &set, nullptr);
         std::string error;
-        if (!open_console(&error)) {
+        if (!open_console(CONSOLE_PALETTE, &error)) {
             _exit(3);
         }
         g_frame = new Pixel[FRAME_SIZE]();
@@ -299,7 +356,7 @@ TEST(Terminal, GoneTerminalAsksToQuit)
                 cell = c;  // a new picture every time, so every frame writes
             }
             c ^= 0x0100;
-            present_cells();
+            present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
             poll_key();
             if (console_quit_requested()) {
                 close_console();

@@ -6,6 +6,7 @@
 // left non-blocking by another program.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -52,6 +53,8 @@ struct PaneOptions {
     std::vector<uint8_t> music;
     // In a session of its own (setsid): no hang-up signal when the pane goes.
     bool setsid = false;
+    // The show starts only once go() is called (after pipe_output, say).
+    bool wait_for_go = false;
 };
 
 // Runs argv[1..] in a new process group made the terminal's foreground group,
@@ -87,6 +90,7 @@ public:
         script << "trap : INT\n"
                << "A=$(stty -g)\n"
                << "echo \"$A\" > tty_before\n"
+               << (options.wait_for_go ? "while [ ! -f go ]; do sleep 0.05; done\n" : "")
                << (options.own_group ? OWN_GROUP_LAUNCHER : "") << (options.setsid ? "setsid " : "")
                << "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' '" << binary << "' " << args << "\n"
                << "S=$?\n"
@@ -129,6 +133,20 @@ public:
     void keys(const std::string& names) const { tmux("send-keys -t show " + names); }
 
     std::filesystem::path dir() const { return dir_.root(); }
+
+    // Copies every byte the pane's program writes to the file bytes.
+    void pipe_output() const
+    {
+        tmux("pipe-pane -t show 'cat > \"" + (dir_.root() / "bytes").string() + "\"'");
+    }
+
+    std::string piped_bytes() const
+    {
+        std::ifstream f(dir_.root() / "bytes", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+
+    void go() const { std::ofstream(dir_.root() / "go") << "go\n"; }
 
     pid_t show_pid() const
     {
@@ -679,4 +697,96 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     }
     EXPECT_GE(begins, 20u);
     EXPECT_EQ(shown.find('\x18'), std::string::npos) << "no frame was cut off";
+}
+
+// The terminal columns the show prints characters into once on its own
+// screen: a small model of the cursor (CUP, CUF, printed characters; OSC skipped).
+struct ColumnSpan {
+    int first = -1;
+    int last = -1;
+    int width() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+static ColumnSpan printed_columns(const std::string& bytes)
+{
+    ColumnSpan span;
+    size_t i = bytes.find("\x1b[?1049h");
+    if (i == std::string::npos) {
+        return span;
+    }
+    int x = 0;
+    while (i < bytes.size()) {
+        auto b = static_cast<uint8_t>(bytes[i]);
+        if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+            size_t end = bytes.find("\x1b\\", i);
+            i = end == std::string::npos ? bytes.size() : end + 2;
+        } else if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t j = i + 2;
+            std::vector<int> params(1, 0);
+            while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) ||
+                                        bytes[j] == ';' || bytes[j] == '?')) {
+                if (bytes[j] == ';') {
+                    params.push_back(0);
+                } else if (bytes[j] != '?') {
+                    params.back() = params.back() * 10 + (bytes[j] - '0');
+                }
+                ++j;
+            }
+            while (j < bytes.size() && bytes[j] >= 0x20 && bytes[j] <= 0x2f) {
+                ++j;  // intermediate bytes, as in the "$p" of a mode query
+            }
+            if (j < bytes.size() && bytes[j] == 'H') {
+                x = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
+            } else if (j < bytes.size() && bytes[j] == 'C') {
+                x += params[0] > 0 ? params[0] : 1;
+            }
+            i = j + 1;
+        } else if (b < 0x20) {
+            ++i;
+        } else {
+            span.first = span.first < 0 || x < span.first ? x : span.first;
+            span.last = x > span.last ? x : span.last;
+            ++x;
+            i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        }
+    }
+    return span;
+}
+
+// The layout keeps picture pixels near square in tmux (which gives its panes
+// cells twice as tall as wide): the picture fills the width of an 80x24
+// window in pixel pairs and of a 170x52 one in double width, and no cell
+// relies on the font's full block glyph, neither in the bytes nor on screen.
+TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
+{
+    REQUIRE_TMUX();
+    const struct {
+        const char* name;
+        int cols, rows;
+        int min_columns;
+    } cases[] = {
+        {"80x24", 80, 24, 76},
+        {"170x52", 170, 52, 156},
+        {"80x50", 80, 50, 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneOptions options;
+        options.wait_for_go = true;
+        ShowPane pane(c.cols, c.rows, "", options);
+        pane.pipe_output();
+        pane.go();
+        ASSERT_TRUE(pane.wait_for_show());
+        ASSERT_TRUE(ShowPane::wait_for([&] {
+            return printed_columns(pane.piped_bytes()).width() >= c.min_columns;
+        })) << "columns printed: " << printed_columns(pane.piped_bytes()).width();
+        ColumnSpan span = printed_columns(pane.piped_bytes());
+        EXPECT_LE(span.last, c.cols - 1);
+        EXPECT_EQ(span.first, c.cols - 1 - span.last) << "not centred";
+        EXPECT_EQ(pane.piped_bytes().find("\xe2\x96\x88"), std::string::npos) << "full block sent";
+        EXPECT_EQ(pane.capture(false).find("\xe2\x96\x88"), std::string::npos) << "full block shown";
+        pane.keys("Escape");
+        ASSERT_TRUE(pane.wait_for_exit("0"));
+        pane.expect_restored();
+    }
 }

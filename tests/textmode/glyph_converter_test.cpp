@@ -241,6 +241,36 @@ TEST(GlyphConverter, Convert4x4AveragesEachQuarterRoundedDown)
     EXPECT_EQ(dst[FRAME_SIZE - 2], SENTINEL);
 }
 
+// One cell per vertical pair: the top pixel's level fills both upper
+// quarters, the bottom pixel's both lower ones (as if each were a row of convert_2x2).
+TEST(GlyphConverter, Convert1x2TopPixelUpperQuartersBottomPixelLower)
+{
+    GlyphConverter& conv = built();
+    // 3 x 5 source, stride 3: three cells per row, two rows, the fifth row ignored.
+    const Pixel src[5 * 3] = {
+        grey(0x00), grey(0xf0), grey(0x35), grey(0xf0), grey(0x00), grey(0x9a),
+        grey(0x70), grey(0x10), grey(0xff), grey(0x20), grey(0xc0), grey(0x00),
+        grey(0xff), grey(0xff), grey(0xff),
+    };
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    conv.convert_1x2(src, ScreenRect{0, 0, 3, 5}, 3, 77, 48, dst);
+    const Cell* t = conv.table();
+    EXPECT_EQ(dst[48 * 80 + 77], 0x0700 + 103);  // 0/0/15/15: small g (bright below)
+    EXPECT_EQ(dst[48 * 80 + 78], 0x0700 + 57);   // 15/15/0/0: digit nine (bright above)
+    EXPECT_EQ(dst[48 * 80 + 79], t[index_of(3, 3, 9, 9)]);
+    EXPECT_EQ(dst[49 * 80 + 77], t[index_of(7, 7, 2, 2)]);
+    EXPECT_EQ(dst[49 * 80 + 78], t[index_of(1, 1, 12, 12)]);
+    EXPECT_EQ(dst[49 * 80 + 79], t[index_of(15, 15, 0, 0)]);
+    EXPECT_EQ(dst[48 * 80 + 76], SENTINEL);
+    EXPECT_EQ(dst[47 * 80 + 77], SENTINEL);
+
+    GlyphConverter unbuilt;
+    Cell untouched = SENTINEL;
+    unbuilt.convert_1x2(src, ScreenRect{0, 0, 1, 2}, 3, 0, 0, &untouched);
+    EXPECT_EQ(untouched, SENTINEL);
+}
+
 // Before build_table there is nothing to look up: the conversions leave the
 // cells alone instead of reading through a null table.
 TEST(GlyphConverter, UnbuiltConverterWritesNothing)

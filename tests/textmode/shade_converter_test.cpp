@@ -227,6 +227,47 @@ TEST(ShadeConverter, Convert4x4AveragesRoundedDown)
     EXPECT_EQ(dst[21 * 80 + 10], SENTINEL);
 }
 
+// One cell per vertical pair: each channel (top + bottom) / 2 rounded down,
+// the way convert_2x2 averages; an odd last row is left out.
+TEST(ShadeConverter, Convert1x2AveragesVerticalPairsRoundedDown)
+{
+    ShadeConverter& conv = built();
+    const int sw = 13, sh = 9;
+    const std::vector<Pixel> src = varied_source(sw, sh);
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    // 3 x 5 pixels from (2, 1): 3 x 2 cells at (70, 47); the fifth row is ignored.
+    conv.convert_1x2(src.data(), ScreenRect{2, 1, 5, 6}, sw, 70, 47, dst);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        const int x = i % FRAME_W, y = i / FRAME_W;
+        if (x >= 70 && x < 73 && y >= 47 && y < 49) {
+            const Pixel top = src[static_cast<size_t>((1 + 2 * (y - 47)) * sw + 2 + x - 70)];
+            const Pixel bottom = src[static_cast<size_t>((2 + 2 * (y - 47)) * sw + 2 + x - 70)];
+            EXPECT_EQ(dst[i], lookup(make_pixel((pixel_r(top) + pixel_r(bottom)) / 2,
+                                                (pixel_g(top) + pixel_g(bottom)) / 2,
+                                                (pixel_b(top) + pixel_b(bottom)) / 2)))
+                << "cell " << x << "," << y;
+        } else {
+            ASSERT_EQ(dst[i], SENTINEL) << "cell " << x << "," << y;
+        }
+    }
+
+    // Reds 168 over 167 average 167.5: rounded down 167 (6-bit 41, a light
+    // shade), rounded to nearest 168 (solid red). The pair is top over bottom,
+    // never side by side: the second column pairs 0 with 168.
+    const Pixel pair[2 * 2] = {make_pixel(168, 0, 0), make_pixel(0, 0, 0),
+                               make_pixel(167, 0, 0), make_pixel(168, 0, 0)};
+    conv.convert_1x2(pair, ScreenRect{0, 0, 2, 2}, 2, 0, 0, dst);
+    EXPECT_EQ(dst[0], 0x44B0);
+    EXPECT_EQ(dst[1], lookup(make_pixel(84, 0, 0)));
+    EXPECT_EQ(dst[FRAME_W], SENTINEL);
+
+    ShadeConverter unbuilt;
+    Cell untouched = SENTINEL;
+    unbuilt.convert_1x2(pair, ScreenRect{0, 0, 1, 2}, 2, 0, 0, &untouched);
+    EXPECT_EQ(untouched, SENTINEL);
+}
+
 // Before build_table there is nothing to look up: the conversions leave the
 // cells alone instead of reading through a null table.
 TEST(ShadeConverter, UnbuiltConverterWritesNothing)

@@ -19,7 +19,7 @@
 #include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/pcx_writer.h"
-#include "assetgen/png_writer.h"
+#include "png/png_writer.h"
 #include "gfx2d/pcx.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"

@@ -9,7 +9,7 @@
 
 #include "assetgen/canvas.h"
 #include "shell/numeric.h"
-#include "assetgen/png_writer.h"
+#include "png/png_writer.h"
 #include "gfx2d/pcx.h"
 #include "textmode/font_8x12.h"
 #include "textmode/shade_converter.h"

@@ -15,20 +15,31 @@ const uint8_t CONSOLE_RGB[16][3] = {
 
 void draw_cells(const Cell* cells, std::vector<uint8_t>& out)
 {
-    out.assign(static_cast<size_t>(CELL_IMAGE_W) * CELL_IMAGE_H * 3, 0);
-    for (int cy = 0; cy < FRAME_H; ++cy) {
-        for (int cx = 0; cx < FRAME_W; ++cx) {
-            Cell c = cells[cy * FRAME_W + cx];
+    draw_cell_block(cells, FRAME_W, FRAME_H, FRAME_W, FONT_GLYPH_W, FONT_GLYPH_H, out);
+}
+
+void draw_cell_block(const Cell* cells, int cols, int rows, int stride, int cell_w, int cell_h,
+                     std::vector<uint8_t>& out)
+{
+    const size_t width = static_cast<size_t>(cols) * static_cast<size_t>(cell_w);
+    out.assign(width * static_cast<size_t>(rows) * static_cast<size_t>(cell_h) * 3, 0);
+    for (int cy = 0; cy < rows; ++cy) {
+        for (int cx = 0; cx < cols; ++cx) {
+            Cell c = cells[cy * stride + cx];
             const uint8_t code = static_cast<uint8_t>(c & 0xff);
+            const bool pattern = code >= 176 && code <= 178;  // 4 x 2 repeats: any size tiles it
             const uint8_t* fg = CONSOLE_RGB[(c >> 8) & 15];
             const uint8_t* bg = CONSOLE_RGB[(c >> 12) & 15];
-            for (int gy = 0; gy < FONT_GLYPH_H; ++gy) {
-                uint8_t* row = &out[((static_cast<size_t>(cy) * FONT_GLYPH_H + gy) * CELL_IMAGE_W + cx * 8) * 3];
-                for (int gx = 0; gx < FONT_GLYPH_W; ++gx) {
+            for (int py = 0; py < cell_h; ++py) {
+                const int gy = pattern ? py % FONT_GLYPH_H : py * FONT_GLYPH_H / cell_h;
+                uint8_t* row = &out[((static_cast<size_t>(cy) * cell_h + py) * width +
+                                     static_cast<size_t>(cx) * cell_w) * 3];
+                for (int px = 0; px < cell_w; ++px) {
+                    const int gx = pattern ? px % FONT_GLYPH_W : px * FONT_GLYPH_W / cell_w;
                     const uint8_t* colour = font_pixel(code, gx, gy) ? fg : bg;
-                    row[gx * 3] = colour[0];
-                    row[gx * 3 + 1] = colour[1];
-                    row[gx * 3 + 2] = colour[2];
+                    row[px * 3] = colour[0];
+                    row[px * 3 + 1] = colour[1];
+                    row[px * 3 + 2] = colour[2];
                 }
             }
         }

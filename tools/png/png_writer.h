@@ -1,4 +1,4 @@
-// Minimal PNG writer: 8-bit RGB, filter 0 on every row, zlib-compressed.
+// The tools' one PNG writer: 8-bit RGB, filter 0 on every row, one zlib IDAT.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "shell/types.h"
+
+// rgb: width * height * 3 bytes (red, green, blue), row-major.
+// Returns false if the file cannot be written.
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb);
 
 // pixels: width * height Pixels, row-major. Returns false if the file cannot be written.
 bool write_png(const std::string& path, int width, int height, const std::vector<Pixel>& pixels);

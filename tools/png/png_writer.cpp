@@ -1,5 +1,5 @@
 // PNG encoding: signature, IHDR, one IDAT from zlib, IEND; CRCs from zlib.
-#include "assetgen/png_writer.h"
+#include "png/png_writer.h"
 
 #include <zlib.h>
 
@@ -20,18 +20,15 @@ static void chunk(std::vector<uint8_t>& out, const char* type, const std::vector
     put32(out, static_cast<uint32_t>(crc));
 }
 
-bool write_png(const std::string& path, int width, int height, const std::vector<Pixel>& pixels)
+bool write_png_rgb(const std::string& path, int width, int height, const uint8_t* rgb)
 {
+    const size_t row_bytes = 3 * static_cast<size_t>(width);
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    raw.reserve(static_cast<size_t>(height) * (1 + row_bytes));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // filter type: none
-        for (int x = 0; x < width; ++x) {
-            Pixel p = pixels[static_cast<size_t>(y) * width + x];
-            raw.push_back(static_cast<uint8_t>(p));
-            raw.push_back(static_cast<uint8_t>(p >> 8));
-            raw.push_back(static_cast<uint8_t>(p >> 16));
-        }
+        const uint8_t* row = rgb + static_cast<size_t>(y) * row_bytes;
+        raw.insert(raw.end(), row, row + row_bytes);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packed_size);
@@ -51,4 +48,17 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     if (!f) return false;
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;
+}
+
+bool write_png(const std::string& path, int width, int height, const std::vector<Pixel>& pixels)
+{
+    std::vector<uint8_t> rgb;
+    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
+        Pixel p = pixels[i];
+        rgb.push_back(static_cast<uint8_t>(p));
+        rgb.push_back(static_cast<uint8_t>(p >> 8));
+        rgb.push_back(static_cast<uint8_t>(p >> 16));
+    }
+    return write_png_rgb(path, width, height, rgb.data());
 }

@@ -1,0 +1,188 @@
+// Layout choice and conversion for the live terminal; the platform only
+// places a block of cells. Squareness is compared in integers (cross products).
+#include "shell/presenter.h"
+
+#include <cstdint>
+
+#include "platform/terminal.h"
+#include "shell/globals.h"
+#include "textmode/glyph_converter.h"
+#include "textmode/shade_converter.h"
+
+namespace {
+
+struct LayoutShape {
+    LayoutChoice layout;
+    int cells_w;     // cells of the whole picture
+    int cells_h;
+    int pixel_w2;    // one picture pixel on screen, in half cell widths
+    int pixel_h2;    // and in half cell heights
+    bool may_cut;    // a 25-row picture: also fits a 24-row window
+    const char* notice;
+};
+
+// Largest picture first.
+constexpr LayoutShape SHAPES[] = {
+    {LayoutChoice::L2X1, 2 * FRAME_W, FRAME_H, 4, 2, false, "tavrin needs at least 160x50 for --layout 2x1"},
+    {LayoutChoice::L1X1, FRAME_W, FRAME_H, 2, 2, false, "tavrin needs at least 80x50 for --layout 1x1"},
+    {LayoutChoice::L1X2, FRAME_W, FRAME_H / 2, 2, 1, true, "tavrin needs at least 80x24 for --layout 1x2"},
+    {LayoutChoice::L2X2, FRAME_W / 2, FRAME_H / 2, 1, 1, true, "tavrin needs at least 40x24 for --layout 2x2"},
+};
+
+constexpr const char* AUTO_NOTICE = "tavrin needs at least 40x24";
+
+// How far from square a picture pixel is: longer side over shorter side, as a fraction.
+struct Squareness {
+    int64_t longer;
+    int64_t shorter;
+};
+
+Squareness squareness(const LayoutShape& s, int cell_w, int cell_h)
+{
+    int64_t w = static_cast<int64_t>(cell_w) * s.pixel_w2;
+    int64_t h = static_cast<int64_t>(cell_h) * s.pixel_h2;
+    return w > h ? Squareness{w, h} : Squareness{h, w};
+}
+
+bool square_enough(Squareness q)
+{
+    return q.longer * SQUARE_ENOUGH_DEN <= q.shorter * SQUARE_ENOUGH_NUM;
+}
+
+// a nearer to square than b.
+bool squarer(Squareness a, Squareness b)
+{
+    return a.longer * b.shorter < b.longer * a.shorter;
+}
+
+LayoutPlan plan_for(const LayoutShape& s, int cols, int rows)
+{
+    LayoutPlan plan{};
+    plan.layout = s.layout;
+    plan.cells_w = s.cells_w;
+    plan.cells_h = s.cells_h;
+    bool cut = s.may_cut && rows == s.cells_h - 1;
+    plan.fits = cols >= s.cells_w && (rows >= s.cells_h || cut);
+    if (!plan.fits) {
+        return plan;
+    }
+    if (cut) {
+        plan.cells_h = rows;
+        plan.cut_rows = 1;
+    }
+    plan.left = (cols - plan.cells_w) / 2;
+    plan.top = (rows - plan.cells_h) / 2;
+    return plan;
+}
+
+const LayoutShape* shape_of(LayoutChoice layout)
+{
+    for (const LayoutShape& s : SHAPES) {
+        if (s.layout == layout) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LayoutPlan choose_layout(int window_cols, int window_rows, int cell_w_px, int cell_h_px,
+                         LayoutChoice forced)
+{
+    if (cell_w_px <= 0 || cell_h_px <= 0) {
+        cell_w_px = 1;  // unknown: cells twice as tall as wide
+        cell_h_px = 2;
+    }
+    if (const LayoutShape* s = shape_of(forced)) {
+        return plan_for(*s, window_cols, window_rows);
+    }
+    // SHAPES runs from the largest picture down, so the first of equals is the largest.
+    const LayoutShape* best = nullptr;
+    const LayoutShape* squarest = nullptr;
+    for (const LayoutShape& s : SHAPES) {
+        if (!plan_for(s, window_cols, window_rows).fits) {
+            continue;
+        }
+        Squareness q = squareness(s, cell_w_px, cell_h_px);
+        if (best == nullptr && square_enough(q)) {
+            best = &s;
+        }
+        if (squarest == nullptr || squarer(q, squareness(*squarest, cell_w_px, cell_h_px))) {
+            squarest = &s;
+        }
+    }
+    if (best == nullptr) {
+        best = squarest;
+    }
+    if (best == nullptr) {
+        LayoutPlan none{};
+        none.fits = false;
+        none.layout = LayoutChoice::AUTO;
+        return none;
+    }
+    return plan_for(*best, window_cols, window_rows);
+}
+
+const char* layout_notice(LayoutChoice forced)
+{
+    const LayoutShape* s = shape_of(forced);
+    return s != nullptr ? s->notice : AUTO_NOTICE;
+}
+
+LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell* cells,
+                         TextConverter& converter, Cell* out)
+{
+    // The pixel rows behind the cells shown: all 50, or 1..48 in a 24-row window.
+    const ScreenRect rows = {0, plan.cut_rows, FRAME_W, FRAME_H - plan.cut_rows};
+    switch (plan.layout) {
+    case LayoutChoice::L2X1:
+        for (int y = 0; y < FRAME_H; ++y) {
+            for (int x = 0; x < FRAME_W; ++x) {
+                Cell c = cells[y * FRAME_W + x];
+                out[y * LAYOUT_MAX_W + 2 * x] = c;
+                out[y * LAYOUT_MAX_W + 2 * x + 1] = c;
+            }
+        }
+        return {out, LAYOUT_MAX_W};
+    case LayoutChoice::L1X2:
+        converter.convert_1x2(frame, rows, FRAME_W, 0, 0, out);
+        return {out, FRAME_W};  // the converters write rows of 80 cells
+    case LayoutChoice::L2X2:
+        converter.convert_2x2(frame, rows, FRAME_W, 0, 0, out);
+        return {out, FRAME_W};
+    case LayoutChoice::L1X1:
+    case LayoutChoice::AUTO:
+        break;
+    }
+    return {cells, FRAME_W};
+}
+
+static LayoutChoice g_forced_layout = LayoutChoice::AUTO;
+static LayoutPlan g_plan = {};
+static bool g_planned = false;
+static Cell g_layout_cells[LAYOUT_MAX_CELLS];
+
+void presenter_start(LayoutChoice forced)
+{
+    g_forced_layout = forced;
+    g_planned = false;
+}
+
+void present_frame()
+{
+    ConsoleGeometry window;
+    if (console_geometry(&window) || !g_planned) {
+        g_planned = true;
+        g_plan = choose_layout(window.cols, window.rows, window.cell_w_px, window.cell_h_px,
+                               g_forced_layout);
+    }
+    if (!g_plan.fits) {
+        present_notice(layout_notice(g_forced_layout));
+        return;
+    }
+    TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
+                                            : static_cast<TextConverter&>(g_glyph_converter);
+    LayoutCells shown = layout_cells(g_plan, g_frame, g_cells, converter, g_layout_cells);
+    present_cells(shown.cells, g_plan.cells_w, g_plan.cells_h, shown.stride, g_plan.left, g_plan.top);
+}

@@ -1,0 +1,225 @@
+// Presenter: the layout chosen for a table of windows and cell shapes (and
+// forced ones), and the cells each layout shows, against the converters'
+// formulas on a frame whose every row and column differs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/numeric.h"
+#include "shell/presenter.h"
+#include "textmode/glyph_converter.h"
+#include "textmode/shade_converter.h"
+
+namespace {
+
+using L = LayoutChoice;
+
+struct ChoiceCase {
+    const char* name;
+    int cols, rows, cell_w, cell_h;
+    LayoutChoice forced;
+    bool fits;
+    LayoutChoice layout;
+    int w, h, left, top, cut;
+};
+
+}  // namespace
+
+TEST(Presenter, ChoosesTheLayoutForWindowAndCells)
+{
+    const ChoiceCase cases[] = {
+        // Unknown cells count as twice as tall as wide: pairs of pixels per cell are square.
+        {"80x50, unknown cells", 80, 50, 0, 0, L::AUTO, true, L::L1X2, 80, 25, 0, 12, 0},
+        {"80x24, unknown cells: one pixel row cut at each end", 80, 24, 0, 0, L::AUTO, true, L::L1X2, 80, 24, 0, 0, 1},
+        {"80x25, unknown cells", 80, 25, 0, 0, L::AUTO, true, L::L1X2, 80, 25, 0, 0, 0},
+        {"170x52, unknown cells: double width", 170, 52, 0, 0, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"only the width known", 170, 52, 8, 0, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"170x52, 8x16", 170, 52, 8, 16, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"200x60, 8x16", 200, 60, 8, 16, L::AUTO, true, L::L2X1, 160, 50, 20, 5, 0},
+        {"80x50, 8x16: 160 columns do not fit", 80, 50, 8, 16, L::AUTO, true, L::L1X2, 80, 25, 0, 12, 0},
+        {"80x50, 6x13", 80, 50, 6, 13, L::AUTO, true, L::L1X2, 80, 25, 0, 12, 0},
+        {"170x52, 6x13", 170, 52, 6, 13, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"80x50, 7x13", 80, 50, 7, 13, L::AUTO, true, L::L1X2, 80, 25, 0, 12, 0},
+        {"170x52, 7x13", 170, 52, 7, 13, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"80x50, square cells", 80, 50, 8, 8, L::AUTO, true, L::L1X1, 80, 50, 0, 0, 0},
+        {"200x60, square cells: one pixel per cell", 200, 60, 10, 10, L::AUTO, true, L::L1X1, 80, 50, 60, 5, 0},
+        {"80x24, square cells: 2x2 blocks", 80, 24, 8, 8, L::AUTO, true, L::L2X2, 40, 24, 20, 0, 1},
+        {"83x53, square cells: odd margins", 83, 53, 8, 8, L::AUTO, true, L::L1X1, 80, 50, 1, 1, 0},
+        // 1.35 is square enough, 1.5 is not (its pairs are 1.33).
+        {"cells 20x27, 1.35: one pixel per cell", 160, 50, 20, 27, L::AUTO, true, L::L1X1, 80, 50, 40, 0, 0},
+        {"cells 20x30, 1.5: double width", 160, 50, 20, 30, L::AUTO, true, L::L2X1, 160, 50, 0, 0, 0},
+        // None within 1.35: the closest to square, then the largest.
+        {"cells 3x10, 80x50: closest", 80, 50, 3, 10, L::AUTO, true, L::L1X2, 80, 25, 0, 12, 0},
+        {"cells 3x10, 170x52: closest, then largest", 170, 52, 3, 10, L::AUTO, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"cells 10x14, 80x24: 2x2 (1.4) over 1x2 (1.43)", 80, 24, 10, 14, L::AUTO, true, L::L2X2, 40, 24, 20, 0, 1},
+        {"cells 10x15, 80x24: 1x2 (1.33) over 2x2 (1.5)", 80, 24, 10, 15, L::AUTO, true, L::L1X2, 80, 24, 0, 0, 1},
+        {"40x24: only 2x2 fits", 40, 24, 0, 0, L::AUTO, true, L::L2X2, 40, 24, 0, 0, 1},
+        {"79x30: only 2x2 fits", 79, 30, 0, 0, L::AUTO, true, L::L2X2, 40, 25, 19, 2, 0},
+        {"tiny window", 30, 12, 0, 0, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
+        {"39 columns", 39, 30, 8, 8, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
+        {"23 rows", 80, 23, 0, 0, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
+        // Forced layouts: used when they fit, whatever the cells.
+        {"forced 1x1, unknown cells", 80, 50, 0, 0, L::L1X1, true, L::L1X1, 80, 50, 0, 0, 0},
+        {"forced 1x1, 49 rows", 80, 49, 0, 0, L::L1X1, false, L::L1X1, 80, 50, 0, 0, 0},
+        {"forced 2x1, too narrow", 80, 50, 0, 0, L::L2X1, false, L::L2X1, 160, 50, 0, 0, 0},
+        {"forced 2x1, square cells", 170, 52, 8, 8, L::L2X1, true, L::L2X1, 160, 50, 5, 1, 0},
+        {"forced 2x2, large window", 200, 60, 8, 16, L::L2X2, true, L::L2X2, 40, 25, 80, 17, 0},
+        {"forced 1x2, 24 rows", 80, 24, 8, 8, L::L1X2, true, L::L1X2, 80, 24, 0, 0, 1},
+        {"forced 1x2, 23 rows", 80, 23, 0, 0, L::L1X2, false, L::L1X2, 80, 25, 0, 0, 0},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutPlan plan = choose_layout(c.cols, c.rows, c.cell_w, c.cell_h, c.forced);
+        ASSERT_EQ(plan.fits, c.fits);
+        if (!c.fits) {
+            continue;
+        }
+        EXPECT_EQ(layout_name(plan.layout), std::string(layout_name(c.layout)));
+        EXPECT_EQ(plan.cells_w, c.w);
+        EXPECT_EQ(plan.cells_h, c.h);
+        EXPECT_EQ(plan.left, c.left);
+        EXPECT_EQ(plan.top, c.top);
+        EXPECT_EQ(plan.cut_rows, c.cut);
+        EXPECT_LE(plan.left + plan.cells_w, c.cols);
+        EXPECT_LE(plan.top + plan.cells_h, c.rows);
+    }
+}
+
+TEST(Presenter, NoticeNamesTheSizeNeeded)
+{
+    EXPECT_STREQ(layout_notice(L::AUTO), "tavrin needs at least 40x24");
+    EXPECT_STREQ(layout_notice(L::L2X1), "tavrin needs at least 160x50 for --layout 2x1");
+    EXPECT_STREQ(layout_notice(L::L1X1), "tavrin needs at least 80x50 for --layout 1x1");
+    EXPECT_STREQ(layout_notice(L::L1X2), "tavrin needs at least 80x24 for --layout 1x2");
+    EXPECT_STREQ(layout_notice(L::L2X2), "tavrin needs at least 40x24 for --layout 2x2");
+}
+
+namespace {
+
+ShadeConverter& shade()
+{
+    static ShadeConverter* conv = [] {
+        auto* c = new ShadeConverter;
+        c->build_table(0xFFFF);
+        return c;
+    }();
+    return *conv;
+}
+
+GlyphConverter& glyph()
+{
+    static GlyphConverter* conv = [] {
+        auto* c = new GlyphConverter;
+        c->build_table(0xFFFF);
+        return c;
+    }();
+    return *conv;
+}
+
+// Every row and every column its own colour, so a pair taken a row off, a
+// flipped pair or a doubled column all show.
+std::vector<Pixel> ramp_frame()
+{
+    std::vector<Pixel> frame(FRAME_SIZE);
+    for (int y = 0; y < FRAME_H; ++y) {
+        for (int x = 0; x < FRAME_W; ++x) {
+            frame[static_cast<size_t>(y * FRAME_W + x)] = make_pixel(y * 5, (x * 3 + y * 7) & 255, x * 3);
+        }
+    }
+    return frame;
+}
+
+Cell shade_of(Pixel p)
+{
+    return shade().table()[(pixel_r(p) >> 2) * 4096 + (pixel_g(p) >> 2) * 64 + (pixel_b(p) >> 2)];
+}
+
+// The mean of pixels, per channel, rounded down.
+Pixel mean(const std::vector<Pixel>& frame, int x0, int y0, int w, int h)
+{
+    int sum[3] = {0, 0, 0};
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x) {
+            Pixel p = frame[static_cast<size_t>(y * FRAME_W + x)];
+            sum[0] += pixel_r(p);
+            sum[1] += pixel_g(p);
+            sum[2] += pixel_b(p);
+        }
+    }
+    return make_pixel(sum[0] / (w * h), sum[1] / (w * h), sum[2] / (w * h));
+}
+
+LayoutPlan plan_of(LayoutChoice layout, int rows)
+{
+    LayoutPlan plan = choose_layout(200, rows, 0, 0, layout);
+    EXPECT_TRUE(plan.fits);
+    return plan;
+}
+
+}  // namespace
+
+TEST(Presenter, LayoutCellsFollowTheirFormulas)
+{
+    const std::vector<Pixel> frame = ramp_frame();
+    std::vector<Cell> cells(FRAME_SIZE);
+    shade().convert(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+    static Cell out[LAYOUT_MAX_CELLS];
+
+    {
+        SCOPED_TRACE("1x1: the converted cells themselves");
+        LayoutCells shown = layout_cells(plan_of(L::L1X1, 60), frame.data(), cells.data(), shade(), out);
+        EXPECT_EQ(shown.cells, cells.data());
+        EXPECT_EQ(shown.stride, FRAME_W);
+    }
+    {
+        SCOPED_TRACE("2x1: each cell twice side by side");
+        LayoutCells shown = layout_cells(plan_of(L::L2X1, 60), frame.data(), cells.data(), shade(), out);
+        ASSERT_EQ(shown.stride, LAYOUT_MAX_W);
+        for (int y = 0; y < FRAME_H; ++y) {
+            for (int x = 0; x < 2 * FRAME_W; ++x) {
+                ASSERT_EQ(shown.cells[y * shown.stride + x], cells[static_cast<size_t>(y * FRAME_W + x / 2)])
+                    << x << "," << y;
+            }
+        }
+    }
+    struct BlockCase {
+        const char* name;
+        LayoutChoice layout;
+        int rows;         // window rows
+        int block_w;      // pixels per cell
+        int first_row;    // picture row of the first cell row
+    } blocks[] = {
+        {"1x2: vertical pairs averaged", L::L1X2, 60, 1, 0},
+        {"1x2 in 24 rows: pairs from row 1, rows 0 and 49 cut", L::L1X2, 24, 1, 1},
+        {"2x2: blocks averaged", L::L2X2, 60, 2, 0},
+        {"2x2 in 24 rows: blocks from row 1", L::L2X2, 24, 2, 1},
+    };
+    for (const BlockCase& c : blocks) {
+        SCOPED_TRACE(c.name);
+        LayoutPlan plan = plan_of(c.layout, c.rows);
+        std::fill(std::begin(out), std::end(out), Cell{0xBEEF});
+        LayoutCells shown = layout_cells(plan, frame.data(), cells.data(), shade(), out);
+        for (int y = 0; y < plan.cells_h; ++y) {
+            for (int x = 0; x < plan.cells_w; ++x) {
+                Pixel m = mean(frame, x * c.block_w, c.first_row + 2 * y, c.block_w, 2);
+                ASSERT_EQ(shown.cells[y * shown.stride + x], shade_of(m)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// In ascii mode the pair's upper pixel fills the cell's upper quarters.
+TEST(Presenter, AsciiPairsGoThroughTheGlyphConverter)
+{
+    std::vector<Pixel> frame(FRAME_SIZE, make_pixel(0, 0, 0));
+    for (int x = 0; x < FRAME_W; ++x) {
+        frame[static_cast<size_t>(1 * FRAME_W + x)] = make_pixel(0, 0xf0, 0);  // row 1 bright
+    }
+    std::vector<Cell> cells(FRAME_SIZE);
+    static Cell out[LAYOUT_MAX_CELLS];
+    LayoutCells whole = layout_cells(plan_of(L::L1X2, 60), frame.data(), cells.data(), glyph(), out);
+    EXPECT_EQ(whole.cells[0], 0x0700 + 103);  // rows 0 (dark) over 1 (bright): small g
+    LayoutCells cut = layout_cells(plan_of(L::L1X2, 24), frame.data(), cells.data(), glyph(), out);
+    EXPECT_EQ(cut.cells[0], 0x0700 + 57);  // rows 1 (bright) over 2 (dark): digit nine
+}

@@ -1,0 +1,30 @@
+// The recorder's command line: what to write (stills, video, sound, tables),
+// at which frame rate, and how stills draw the cells (layout, cell size in pixels).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/frame_driver.h"
+#include "shell/options.h"
+
+struct RecordOptions {
+    int fps = 60;
+    std::vector<MusicPosition> at;  // stills at these positions, sorted
+    int every = 0;                  // and every N-th frame (0: none)
+    std::string png_dir;
+    bool pixels = false;            // stills of the frame before conversion
+    LayoutChoice layout = LayoutChoice::L1X1;
+    int cell_w = 8;                 // still pixels per cell
+    int cell_h = 12;
+    std::string video;
+    std::string wav;
+    bool bench = false;
+    bool summary = false;
+};
+
+extern const char* RECORD_USAGE;
+
+// Fills *out from argv[1..argc); "ascii" is skipped (see ascii_requested).
+// Returns false with a one-line reason in *error.
+bool parse_record_options(int argc, char** argv, RecordOptions* out, std::string* error);

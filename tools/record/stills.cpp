@@ -1,0 +1,59 @@
+// Stills: the layout's cells come from the presenter, drawn cell by cell.
+#include "record/stills.h"
+
+#include <cstdio>
+
+#include "png/png_writer.h"
+#include "record/cell_image.h"
+#include "shell/globals.h"
+#include "shell/presenter.h"
+#include "textmode/glyph_converter.h"
+#include "textmode/shade_converter.h"
+
+bool StillPicker::take(MusicPosition p)
+{
+    bool hit = false;
+    while (next < at->size()) {
+        MusicPosition w = (*at)[next];
+        if (p.order > w.order || (p.order == w.order && p.row >= w.row)) {
+            hit = true;
+            ++next;
+        } else {
+            break;
+        }
+    }
+    return hit;
+}
+
+bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition position,
+                 std::vector<uint8_t>& picture, std::string* error)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), "/frame_%05llu_%02d_%03d.png", static_cast<unsigned long long>(frame),
+                  position.order, position.row);
+    int w = 0;
+    int h = 0;
+    if (options.pixels) {
+        constexpr int SCALE = 8;
+        draw_pixels(g_frame, SCALE, picture);
+        w = FRAME_W * SCALE;
+        h = FRAME_H * SCALE;
+    } else {
+        // The whole picture, as a window of the layout's own size shows it.
+        static Cell layout_out[LAYOUT_MAX_CELLS];
+        LayoutPlan plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, options.layout);
+        TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
+                                                : static_cast<TextConverter&>(g_glyph_converter);
+        LayoutCells shown = layout_cells(plan, g_frame, g_cells, converter, layout_out);
+        draw_cell_block(shown.cells, plan.cells_w, plan.cells_h, shown.stride, options.cell_w, options.cell_h,
+                        picture);
+        w = plan.cells_w * options.cell_w;
+        h = plan.cells_h * options.cell_h;
+    }
+    std::string path = options.png_dir + name;
+    if (!write_png_rgb(path, w, h, picture.data())) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}

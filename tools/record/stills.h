@@ -1,0 +1,22 @@
+// The recorder's PNG stills: which frames (at music positions, every N-th)
+// and how each is drawn (the cells in a layout and cell size, or the pixels).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/options.h"
+
+// Position-sorted stills: a frame is taken when the music first reaches each --at position.
+struct StillPicker {
+    const std::vector<MusicPosition>* at;
+    size_t next = 0;
+
+    bool take(MusicPosition p);
+};
+
+// Writes DIR/frame_<frame>_<order>_<row>.png of g_cells (as the options'
+// layout and cell size show them) or of g_frame (--pixels). picture is scratch.
+bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition position,
+                 std::vector<uint8_t>& picture, std::string* error);
