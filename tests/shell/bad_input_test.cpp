@@ -306,7 +306,7 @@ TEST(BadInput, HostileFilesAreRefusedAtOnceBeforeTheTerminalSwitches)
     tiny_it_reach_show_end(break_away);
     break_away.patterns.back().cells.push_back(TinyItCell{100, 0, 0, 0, IT_EFFECT_C, 0});
 
-    const std::string no_end = "Error(6): Can't play the file: it never reaches order 37, row 122";
+    const std::string no_end = "Error(6): Can't play the file: it never reaches order 37, row 122, where the show ends";
     const std::string music = "Error(3): Can't play the file: data/tavrin.mo3 ";
     const std::vector<Case> cases = {
         {"picture is a directory", make_directory("green3.pcx"), "error data/green3.pcx: is a directory, not a regular file"},
@@ -357,7 +357,7 @@ TEST(BadInput, HostileFilesAreRefusedAtOnceBeforeTheTerminalSwitches)
         EXPECT_GE(r.ms, 0);
         EXPECT_LT(r.ms, 2000);
         expect_streams_split(r);
-        EXPECT_NE(("\n" + r.err).find("\n" + c.expected + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(("\n" + r.err).find("\n" + c.expected + "\n"), std::string::npos) << r.err;  // the whole line
         std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
         EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
     }
