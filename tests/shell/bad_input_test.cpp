@@ -1,7 +1,9 @@
 // Bad input, through the real binary in a real terminal (tmux): a missing,
-// empty, truncated, garbage or wrong-size asset, or a bad music file, gives
-// one line naming the file and what is wrong, status 1, and a terminal that
-// never switched (no escape sequence written, tty settings unchanged).
+// empty, truncated, garbage or wrong-size asset, a directory, FIFO, device or
+// huge sparse file in its place, or a bad music file, gives one line on
+// standard error naming the file and what is wrong, status 1, and a terminal
+// that never switched (no escape sequence written, tty settings unchanged);
+// standard output holds only "loading" and the dots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
