@@ -96,3 +96,24 @@ static void BM_AudioShowModule(benchmark::State& state)
     render_seconds(state, bytes);
 }
 BENCHMARK(BM_AudioShowModule)->Unit(benchmark::kMillisecond);
+
+// Start-up's end check on the show's own module: a second decoder of the
+// bytes walks the play path to order 37, row 122 (what start-up adds to
+// opening the music).
+static void BM_AudioEndCheckShowModule(benchmark::State& state)
+{
+    const char* path = "data/tavrin.mo3";
+    if (!std::filesystem::exists(path)) {
+        state.SkipWithError("data/tavrin.mo3 not found (generate the assets, run from the repository root)");
+        return;
+    }
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    std::FILE* f = std::fopen(path, "rb");
+    size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+    if (f) std::fclose(f);
+    bytes.resize(got);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(audio_module_reaches_row(bytes.data(), bytes.size(), 37, 122));
+    }
+}
+BENCHMARK(BM_AudioEndCheckShowModule)->Unit(benchmark::kMillisecond);

@@ -4,27 +4,36 @@
 #include "gfx2d/pcx.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <new>
 
-#include "shell/globals.h"
+#include "platform/file_read.h"
 #include "shell/asset_path.h"
+#include "shell/globals.h"
 #include "shell/load_errors.h"
 
 constexpr size_t PCX_HEADER_SIZE = 128;
 constexpr size_t PCX_PALETTE_SIZE = 768;
 
-bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* image,
-                std::string* error)
+bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, std::string* error)
 {
     if (size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) {
         *error = "too short for a PCX header and palette (" + std::to_string(size) + " bytes)";
         return false;
     }
     // Xmin and Ymin are taken as 0: width = Xmax + 1, height = Ymax + 1.
-    int width = data[8] + 256 * data[9] + 1;
-    int height = data[10] + 256 * data[11] + 1;
+    *width = data[8] + 256 * data[9] + 1;
+    *height = data[10] + 256 * data[11] + 1;
+    return true;
+}
+
+bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* image,
+                std::string* error)
+{
+    int width = 0;
+    int height = 0;
+    if (!pcx_header_size(data, size, &width, &height, error)) {
+        return false;
+    }
     size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
 
     // Two bytes encode at most 63 pixels: a larger claim is damage, not a picture
@@ -74,32 +83,45 @@ bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* imag
     return true;
 }
 
+bool decode_pcx_sized(const uint8_t* data, size_t size, int width, int height, Pixel* palette,
+                      PcxImage* image, std::string* error)
+{
+    int claimed_width = 0;
+    int claimed_height = 0;
+    if (!pcx_header_size(data, size, &claimed_width, &claimed_height, error)) {
+        return false;
+    }
+    if (claimed_width != width || claimed_height != height) {
+        *error = "is " + std::to_string(claimed_width) + " x " + std::to_string(claimed_height) +
+                 ", needs " + std::to_string(width) + " x " + std::to_string(height);
+        return false;
+    }
+    try {
+        return decode_pcx(data, size, palette, image, error);
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        return false;
+    }
+}
+
 Pixel* load_pcx(const char* name, int width, int height)
 {
     std::string path = data_path(name);
     Pixel* result = new Pixel[static_cast<size_t>(width) * height]();
 
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::printf("error %s\n", path.c_str());
-        report_asset_error(path, "cannot be opened");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_regular_file(path.c_str(), PICTURE_FILE, &bytes, &error)) {
+        report_unopenable_picture(path, error);
         return result;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (g_pcx_palette == nullptr) {
         g_pcx_palette = new Pixel[256]();
     }
 
     PcxImage image;
-    std::string error;
-    if (!decode_pcx(bytes.data(), bytes.size(), g_pcx_palette, &image, &error)) {
+    if (!decode_pcx_sized(bytes.data(), bytes.size(), width, height, g_pcx_palette, &image, &error)) {
         report_asset_error(path, error);
-        return result;
-    }
-    if (image.width != width || image.height != height) {
-        report_asset_error(path, "is " + std::to_string(image.width) + " x " +
-                                     std::to_string(image.height) + ", needs " +
-                                     std::to_string(width) + " x " + std::to_string(height));
         return result;
     }
     std::copy(image.pixels.begin(), image.pixels.end(), result);

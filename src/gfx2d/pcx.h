@@ -21,7 +21,18 @@ struct PcxImage {
 bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* image,
                 std::string* error);
 
+// The width and height a PCX header claims (Xmin and Ymin taken as 0). False
+// with a reason when the bytes are too short for a header and palette.
+bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, std::string* error);
+
+// decode_pcx for a caller that needs a width x height picture: a header that
+// claims another size is refused before anything is allocated or decoded.
+bool decode_pcx_sized(const uint8_t* data, size_t size, int width, int height, Pixel* palette,
+                      PcxImage* image, std::string* error);
+
 // Loads "data/" + name. Returns a new width x height array. A file that cannot be
-// opened prints "error <path>"; every failure (missing, short, truncated, wrong
-// size) is recorded as an asset error and gives a black picture of the asked size.
+// opened, or is no regular file of at most PICTURE_FILE's limit, is recorded as
+// an unopenable picture (start-up prints "error <path>: ..." after the dots);
+// every other failure (short, truncated, wrong size) is recorded as an asset
+// error. Each gives a black picture of the asked size.
 Pixel* load_pcx(const char* name, int width, int height);

@@ -4,12 +4,12 @@
 // one array: a column past 79 lands at the start of the next row.
 #include "gfx2d/text_writer.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "gfx2d/pcx.h"
+#include "platform/file_read.h"
 #include "shell/asset_path.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
@@ -54,32 +54,17 @@ void load_text()
 {
     const std::string path = data_path(TEXT_NAME);
     std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        report_asset_error(path, "cannot be opened");
-        set_text(bytes);
-        return;
-    }
-    long length = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        length = std::ftell(file);
-    }
-    bool ok = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(length));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-    std::fclose(file);
-    if (!ok) {
-        report_asset_error(path, "cannot be read");
+    std::string error;
+    if (!read_regular_file(path.c_str(), TEXT_FILE, &bytes, &error)) {
+        report_asset_error(path, error);
         bytes.clear();
         set_text(bytes);
         return;
     }
-    const long needed = static_cast<long>(TEXT_PAGES) * TEXT_PAGE_BYTES;
-    if (length < needed) {
-        report_asset_error(path, "is " + std::to_string(length) + " bytes, needs " +
-                                          std::to_string(needed) + " (seven pages of 105)");
+    const size_t needed = static_cast<size_t>(TEXT_PAGES) * TEXT_PAGE_BYTES;
+    if (bytes.size() < needed) {
+        report_asset_error(path, "is " + std::to_string(bytes.size()) + " bytes, needs " +
+                                     std::to_string(needed) + " (seven pages of 105)");
     }
     set_text(bytes);
 }

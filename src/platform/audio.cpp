@@ -1,20 +1,28 @@
 // Module decoding over libopenmpt: loading with error capture, the sync row
-// scan, tracked rendering and offline stepping. Owns no globals; every
+// scan, the end check and tracked rendering (offline stepping is in
+// offline_music.cpp). Owns no globals; every
 // AudioModule is used by one thread at a time.
 #include "platform/audio.h"
 
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/file_read.h"
 
 // libopenmpt's own effect numbers (not the letters of the file formats).
 constexpr uint8_t OPENMPT_CMD_MOD_EXTENDED = 19;  // MOD/XM Exy
 constexpr uint8_t OPENMPT_CMD_S3M_EXTENDED = 20;  // S3M/IT Sxy
 constexpr uint8_t SYNC_S3M_HIGH = 0x20;           // S2x
 constexpr uint8_t SYNC_MOD_HIGH = 0x80;           // E8x
+// A time seek lands on the first row that starts at or after the time asked
+// for; asking this much before a row's start finds that row despite rounding
+// in the player's sums, and is far below the shortest row any format allows.
+constexpr double ROW_SEEK_LEAD_SECONDS = 1e-4;
+constexpr FileLimit MODULE_FILE = {"a module", size_t{16} << 20};
 
 struct AudioModule {
     openmpt_module* mod = nullptr;
@@ -113,35 +121,12 @@ AudioModule* audio_module_open_memory(const void* data, size_t size, int* error)
     return module;
 }
 
-// Whole file into memory; false with *error set when it cannot be read.
-static bool read_whole_file(const char* path, std::vector<uint8_t>* bytes, int* error)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        *error = AUDIO_ERROR_FILE_OPEN;
-        return false;
-    }
-    uint8_t block[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(block, 1, sizeof(block), file);
-        bytes->insert(bytes->end(), block, block + got);
-        if (got < sizeof(block)) {
-            ok = std::ferror(file) == 0;  // a directory opens but fails to read
-            break;
-        }
-    }
-    std::fclose(file);
-    if (!ok) {
-        *error = AUDIO_ERROR_FILE_OPEN;
-    }
-    return ok;
-}
-
 AudioModule* audio_module_open_file(const char* path, int* error)
 {
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, &bytes, error)) {
+    std::string reason;
+    if (!read_regular_file(path, MODULE_FILE, &bytes, &reason)) {
+        *error = AUDIO_ERROR_FILE_OPEN;
         return nullptr;
     }
     return audio_module_open_memory(bytes.data(), bytes.size(), error);
@@ -198,102 +183,6 @@ uint64_t audio_module_frames_rendered(const AudioModule* module)
     return module->frames_rendered;
 }
 
-// Offline stepping. Video frame k covers sample frames [start(k), start(k+1)).
-// Its first frame is rendered on its own, so the row heard at start(k) is
-// exact; row changes found later in the frame wait in `pending` for frame k+1.
-struct OfflineMusic {
-    AudioModule* module = nullptr;
-    uint64_t fps_num = 50;
-    uint64_t fps_den = 1;
-    uint64_t video_frame = 0;
-    AudioPosition position = {0, 0};
-    bool sync = false;
-    std::vector<RowEvent> pending;   // capacity fixed at open
-    std::vector<int16_t> samples;    // one video frame of audio
-    bool collect = false;            // false: events apply to this frame; true: to the next
-};
-
-static uint64_t video_frame_start(const OfflineMusic* music, uint64_t k)
-{
-    return k * AUDIO_RATE * music->fps_den / music->fps_num;
-}
-
-static void offline_apply(OfflineMusic* music, const RowEvent& event)
-{
-    music->position = {event.order, event.row};
-    music->sync = music->sync || event.sync;
-}
-
-static void offline_sink(void* user, const RowEvent& event)
-{
-    auto* music = static_cast<OfflineMusic*>(user);
-    if (music->collect) {
-        if (music->pending.size() < music->pending.capacity()) {
-            music->pending.push_back(event);
-        }
-    } else {
-        offline_apply(music, event);
-    }
-}
-
-static OfflineMusic* offline_music_wrap(AudioModule* module, int fps_num, int fps_den)
-{
-    if (module == nullptr) {
-        return nullptr;
-    }
-    auto* music = new OfflineMusic;
-    music->module = module;
-    music->fps_num = static_cast<uint64_t>(std::max(fps_num, 1));
-    music->fps_den = static_cast<uint64_t>(std::max(fps_den, 1));
-    const uint64_t longest = (AUDIO_RATE * music->fps_den + music->fps_num - 1) / music->fps_num;
-    music->samples.resize(longest * AUDIO_CHANNELS);
-    music->pending.reserve(longest / AUDIO_CHUNK_FRAMES + 2);  // at most one change per piece
-    return music;
-}
-
-OfflineMusic* offline_music_open_memory(const void* data, size_t size, int fps_num, int fps_den, int* error)
-{
-    return offline_music_wrap(audio_module_open_memory(data, size, error), fps_num, fps_den);
-}
-
-OfflineMusic* offline_music_open_file(const char* path, int fps_num, int fps_den, int* error)
-{
-    return offline_music_wrap(audio_module_open_file(path, error), fps_num, fps_den);
-}
-
-OfflineFrame offline_music_step(OfflineMusic* music)
-{
-    const uint64_t start = video_frame_start(music, music->video_frame);
-    const uint64_t end = video_frame_start(music, music->video_frame + 1);
-    const auto count = static_cast<uint32_t>(end - start);
-    ++music->video_frame;
-
-    music->sync = false;
-    for (const RowEvent& event : music->pending) {
-        offline_apply(music, event);
-    }
-    music->pending.clear();
-
-    int16_t* out = music->samples.data();
-    music->collect = false;
-    if (count > 0) {
-        audio_module_render(music->module, out, 1, offline_sink, music);
-    }
-    music->collect = true;
-    if (count > 1) {
-        audio_module_render(music->module, out + AUDIO_CHANNELS, count - 1, offline_sink, music);
-    }
-    return OfflineFrame{music->position, music->sync, count, out};
-}
-
-void offline_music_close(OfflineMusic* music)
-{
-    if (music != nullptr) {
-        audio_module_close(music->module);
-        delete music;
-    }
-}
-
 bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row)
 {
     if (module == nullptr || order < 0 || row < 0 || order >= openmpt_module_get_num_orders(module->mod)) {
@@ -304,4 +193,38 @@ bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row)
         return false;
     }
     return row < openmpt_module_get_pattern_num_rows(module->mod, pattern);
+}
+
+// The player's own song-length walk does the work, without rendering. The
+// order/row seek gives a time for the row (for a row off the play path, the
+// time it would have played straight through); a time at or past the song's
+// first-pass length is never heard. Otherwise the time seek walks the play
+// path from the start (jumps, breaks, loops, delays) to that moment and stops
+// on the row heard there, which must be the row asked for.
+bool audio_module_reaches_row(const void* data, size_t size, int32_t order, int32_t row)
+{
+    if (data == nullptr || size == 0 || order < 0 || row < 0) {
+        return false;
+    }
+    openmpt_module* mod = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                             openmpt_error_func_ignore, nullptr, nullptr,
+                                                             nullptr, nullptr);
+    if (mod == nullptr) {
+        return false;
+    }
+    bool reached = false;
+    const int32_t pattern = order < openmpt_module_get_num_orders(mod) ? openmpt_module_get_order_pattern(mod, order) : -1;
+    if (pattern >= 0 && pattern < openmpt_module_get_num_patterns(mod) &&
+        row < openmpt_module_get_pattern_num_rows(mod, pattern)) {
+        openmpt_module_set_repeat_count(mod, 0);
+        const double length = openmpt_module_get_duration_seconds(mod);
+        const double start = openmpt_module_set_position_order_row(mod, order, row);
+        if (start < length) {  // a seek past the end lands anywhere
+            openmpt_module_set_position_seconds(mod, 0.0);
+            openmpt_module_set_position_seconds(mod, start - ROW_SEEK_LEAD_SECONDS);
+            reached = openmpt_module_get_current_order(mod) == order && openmpt_module_get_current_row(mod) == row;
+        }
+    }
+    openmpt_module_destroy(mod);
+    return reached;
 }

@@ -1,20 +1,8 @@
-// Tracker module decoding: load a module, find its sync rows, render it in
-// sub-chunks while following its order and row, and step it offline at a
-// fixed video frame rate. Audio is 44100 Hz stereo, int16 interleaved (L, R).
-// Frame numbers count sample frames from the start of the module.
-//
-// Offline stepping (recorder, tests): no device, deterministic.
-//   int error = 0;
-//   OfflineMusic* m = offline_music_open_file("data/tavrin.mo3", 50, 1, &error);
-//   for (;;) {
-//       OfflineFrame f = offline_music_step(m);  // video frame k = 0, 1, 2, ...
-//       // f.position: order and row heard when frame k appears (time k / fps)
-//       // f.sync: a sync row began since the previous video frame (or at 0)
-//       // f.samples, f.sample_frames: the audio of frame k, from time k / fps
-//       //   up to (k + 1) / fps; the pointer is valid until the next step
-//   }
-//   offline_music_close(m);
-// Video frame k starts at sample frame floor(k * 44100 * fps_den / fps_num).
+// Tracker module decoding: load a module, find its sync rows, check that its
+// play path reaches a row, and render it in sub-chunks while following its
+// order and row. Audio is 44100 Hz stereo, int16 interleaved (L, R).
+// Frame numbers count sample frames from the start of the module. Offline
+// stepping for the recorder and tests is in platform/offline_music.h.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +25,7 @@ enum AudioError : int {
     AUDIO_ERROR_FILE_OPEN = 3,      // the module file is missing or unreadable
     AUDIO_ERROR_FILE_EMPTY = 4,     // the module file has no bytes
     AUDIO_ERROR_NOT_A_MODULE = 5,   // the decoder does not take the bytes as a module
-    AUDIO_ERROR_NO_END = 6,         // the module has no pattern row at the show's end position
+    AUDIO_ERROR_NO_END = 6,         // the module's play path never reaches the show's end position
 };
 
 struct AudioPosition {
@@ -68,6 +56,12 @@ size_t audio_module_sync_row_count(const AudioModule* module);
 // True when the order list holds `order` and its pattern has a row `row`.
 bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row);
 
+// True when the module's bytes, played once from the start as the player plays
+// them (order jumps, pattern breaks, pattern loops, delays), reach `order` and
+// `row` before the song ends. A fresh decoder walks the play path without
+// rendering sound, so any open module is left untouched.
+bool audio_module_reaches_row(const void* data, size_t size, int32_t order, int32_t row);
+
 using RowEventSink = void (*)(void* user, const RowEvent& event);
 
 // Renders `frames` frames into out (2 * frames int16) in pieces of at most
@@ -77,17 +71,5 @@ using RowEventSink = void (*)(void* user, const RowEvent& event);
 void audio_module_render(AudioModule* module, int16_t* out, uint32_t frames, RowEventSink sink, void* user);
 uint64_t audio_module_frames_rendered(const AudioModule* module);
 
-// Offline stepping at fps_num / fps_den video frames per second.
-struct OfflineMusic;
-
-struct OfflineFrame {
-    AudioPosition position;
-    bool sync;
-    uint32_t sample_frames;   // audio frames of this video frame
-    const int16_t* samples;   // 2 * sample_frames values
-};
-
-OfflineMusic* offline_music_open_memory(const void* data, size_t size, int fps_num, int fps_den, int* error);
-OfflineMusic* offline_music_open_file(const char* path, int fps_num, int fps_den, int* error);
-OfflineFrame offline_music_step(OfflineMusic* music);
-void offline_music_close(OfflineMusic* music);
+// The recorder and the tests step modules offline through this header too.
+#include "platform/offline_music.h"  // IWYU pragma: export

@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "render3d/chunks_3ds.h"
 #include "render3d/model.h"
 
 struct Lib3dsMesh;
-
-// Checks what lib3ds would trust: main chunk 0x4D4D whose length is the byte count,
-// nested chunks inside their parents, array counts that fit their chunks, face
-// and material-group indices in range, keyframe counts the bytes can hold.
-bool check_3ds_bytes(const uint8_t* data, size_t size, std::string* error);
 
 // check_3ds_bytes, then lib3ds's reader on the buffer. Null with a reason on failure.
 Lib3dsFile* read_3ds_bytes(const uint8_t* data, size_t size, std::string* error);

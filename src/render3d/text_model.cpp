@@ -4,7 +4,9 @@
 #include "render3d/text_model.h"
 
 #include <string>
+#include <vector>
 
+#include "platform/file_read.h"
 #include "render3d/env_coords.h"
 #include "shell/asset_path.h"
 #include "shell/load_errors.h"
@@ -57,12 +59,33 @@ int32_t read_int_line(std::FILE* file, bool* ended)
 
 namespace {
 
-// The open file, the number of lines read so far and the first problem found.
+// The file's bytes, the read position, the number of lines read so far and
+// the first problem found. Lines are taken as fgets takes them: at most 99
+// bytes, up to and including a line feed.
 struct TextReader {
-    std::FILE* file = nullptr;
+    const uint8_t* data = nullptr;
     long size = 0;
+    long pos = 0;
     int32_t line = 0;
     std::string problem;
+
+    bool read_line(char* buffer)
+    {
+        if (pos >= size) {
+            buffer[0] = '\0';
+            return false;
+        }
+        int n = 0;
+        while (n < TEXT_LINE_BYTES - 1 && pos < size) {
+            const char c = static_cast<char>(data[pos++]);
+            buffer[n++] = c;
+            if (c == '\n') {
+                break;
+            }
+        }
+        buffer[n] = '\0';
+        return true;
+    }
 
     bool failed() const { return !problem.empty(); }
 
@@ -80,7 +103,7 @@ struct TextReader {
             return false;
         }
         ++line;
-        if (!read_line(file, buffer)) {
+        if (!read_line(buffer)) {
             fail("file ends early");
             return false;
         }
@@ -100,7 +123,7 @@ struct TextReader {
         if (failed()) {
             return false;
         }
-        const long left = size - std::ftell(file);
+        const long left = size - pos;
         if (count < 0 || count * lines_each > left) {
             fail(std::string(what) + " " + std::to_string(count) +
                  (count < 0 ? " is negative" : " is more than the file holds"));
@@ -165,17 +188,16 @@ bool read_mesh(TextReader& in, Mesh& mesh, int32_t index)
 void load_text_model(Model& model, const char* name)
 {
     const std::string path = data_path(name);
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
-        report_asset_error(path, "cannot be opened");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_regular_file(path.c_str(), TEXT_MODEL_FILE, &bytes, &error)) {
+        report_asset_error(path, error);
         allocate_meshes(model, 0);
         return;
     }
     TextReader in;
-    in.file = file;
-    std::fseek(file, 0, SEEK_END);
-    in.size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
+    in.data = bytes.data();
+    in.size = static_cast<long>(bytes.size());
 
     const int32_t meshes = in.number();
     bool ok = in.count_fits(meshes, 2, "mesh count");
@@ -193,7 +215,6 @@ void load_text_model(Model& model, const char* name)
         }
         ok = !in.failed();
     }
-    std::fclose(file);
     if (!ok) {
         report_asset_error(path, in.problem);
         if (model.meshes == nullptr) {

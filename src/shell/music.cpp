@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/file_read.h"
 #include "shell/asset_path.h"
 #include "shell/globals.h"
 
@@ -18,7 +21,8 @@ static int g_music_error = AUDIO_OK;
 int music_startup()
 {
     if (!audio_library_version_ok()) {
-        std::printf("%s version %s was not loaded\n", audio_library_name(), audio_library_built_version());
+        std::fprintf(stderr, "%s version %s was not loaded\n", audio_library_name(),
+                     audio_library_built_version());
         return 1;
     }
     AudioDeviceInfo device;
@@ -27,15 +31,26 @@ int music_startup()
         music_error_exit("Can't initialize device");
     }
     if (device.silent) {
-        std::printf("\nrunning silently: %s\n", device.reason);  // the reason why no sound device opened
-        std::fflush(stdout);
+        std::fprintf(stderr, "\nrunning silently: %s\n", device.reason);  // why no sound device opened
     }
-    g_music = audio_module_open_file(data_path(MUSIC_NAME).c_str(), &g_music_error);
+    const std::string path = data_path(MUSIC_NAME);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!read_regular_file(path.c_str(), MUSIC_FILE, &bytes, &reason)) {
+        g_music_error = AUDIO_ERROR_FILE_OPEN;
+        if (reason == FILE_MISSING) {
+            music_error_exit("Can't play the file");
+        }
+        music_error_exit(("Can't play the file: " + path + " " + reason).c_str());
+    }
+    g_music = audio_module_open_memory(bytes.data(), bytes.size(), &g_music_error);
     if (g_music == nullptr) {
         music_error_exit("Can't play the file");
     }
-    // The show ends at this row; a module without it would never end.
-    if (!audio_module_has_row(g_music, END_ORDER, END_ROW)) {
+    // The show ends at this row; a module whose play path never gets there
+    // (a jump back, a break past it) would never end.
+    if (!audio_module_has_row(g_music, END_ORDER, END_ROW) ||
+        !audio_module_reaches_row(bytes.data(), bytes.size(), END_ORDER, END_ROW)) {
         g_music_error = AUDIO_ERROR_NO_END;
         music_error_exit("Can't play the file: it never reaches order 37, row 122, where the show ends");
     }
@@ -71,8 +86,8 @@ void music_shutdown()
 
 void music_error_exit(const char* message)
 {
-    std::printf("Error(%d): %s\n", g_music_error, message);
-    std::fflush(stdout);
+    std::fflush(stdout);  // the dots first, then the line
+    std::fprintf(stderr, "Error(%d): %s\n", g_music_error, message);
     music_shutdown();
     std::exit(1);
 }

@@ -1,5 +1,7 @@
-// Start-up: command line, loading (with every asset problem reported before
-// the terminal switches), music, terminal, playback, then the frame loop.
+// Start-up: command line, the terminal check, loading (with every asset
+// problem reported before the terminal switches), music, terminal, playback,
+// then the frame loop. "loading" and the dots go to standard output; error
+// lines and notices go to standard error.
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -7,7 +9,10 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/file_read.h"
 #include "platform/terminal.h"
+#include "platform/tty_check.h"
+#include "shell/asset_path.h"
 #include "shell/frame_driver.h"
 #include "shell/globals.h"
 #include "shell/load_errors.h"
@@ -27,6 +32,21 @@ bool ascii_requested(int argc, char** argv)
         }
     }
     return found;
+}
+
+// After the dots: one line per file that failed, or one line for a missing data folder.
+static void print_asset_errors()
+{
+    std::printf("\n");
+    std::fflush(stdout);
+    if (!directory_exists(g_data_dir.c_str())) {
+        std::fprintf(stderr, "%s: no such folder; the show reads its pictures, models, text and music there\n",
+                     g_data_dir.c_str());
+        return;
+    }
+    for (const std::string& line : asset_error_summary()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 int run_show(int argc, char** argv)
@@ -49,12 +69,14 @@ int run_show(int argc, char** argv)
         g_color_mode = false;
     }
 
+    if (!stdio_is_terminal()) {
+        std::fprintf(stderr, "tavrin needs a terminal: standard input and output must both be a terminal\n");
+        return 1;
+    }
+
     load_all();
     if (!asset_errors().empty()) {
-        std::printf("\n");
-        for (const std::string& line : asset_errors()) {
-            std::printf("%s\n", line.c_str());
-        }
+        print_asset_errors();
         return 1;
     }
 
@@ -68,7 +90,8 @@ int run_show(int argc, char** argv)
 
     std::string error;
     if (!open_console(CONSOLE_PALETTE, &error)) {
-        std::printf("%s\n", error.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     presenter_start(options.layout);

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "gfx2d/pcx.h"
 #include "shell/globals.h"
@@ -185,9 +191,103 @@ TEST_F(PcxTest, LoadPcxFailuresNameTheFileAndGiveABlackPicture)
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(p[i], 0u);
         }
+        // Nothing is printed among the dots: start-up prints the summary once.
+        EXPECT_EQ(out, "");
         if (std::string(c.name) == "missing.pcx") {
-            EXPECT_EQ(out, "error data/missing.pcx\n");
+            EXPECT_EQ(asset_error_summary(), std::vector<std::string>{"error data/missing.pcx: cannot be opened"});
         }
         delete[] p;
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_UNDER_ASAN 1
+#endif
+#endif
+
+// The process's address space now, in bytes (first field of /proc/self/statm).
+static size_t address_space_bytes()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%lu", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(f);
+    }
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A caller that needs a known size refuses a header claiming another one
+// before allocating: a 65536 x 65536 claim backed by enough run bytes to pass
+// the "bytes can hold it" check (136 MB of 63-pixel runs) would otherwise ask
+// for 16 GiB. Each case runs in a child whose address space may grow by only
+// 256 MiB; the unsized decoder on the same bytes is the control showing the
+// limit bites.
+TEST_F(PcxTest, WrongSizeClaimIsRefusedFromTheHeaderWithoutAllocating)
+{
+#ifdef TAVRIN_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; no limit can be set";
+#endif
+    constexpr size_t RUNS_FOR_4G = (size_t{1} << 32) / 63 + 1;
+    const std::vector<uint8_t> small_claim = pcx_file(0, 65535, 65535, {0xFF, 1});
+    std::vector<uint8_t> huge_claim(small_claim.begin(), small_claim.begin() + 128);
+    huge_claim.resize(128 + 2 * RUNS_FOR_4G);
+    for (size_t k = 128; k < huge_claim.size(); k += 2) {
+        huge_claim[k] = 0xFF;  // 63 pixels
+        huge_claim[k + 1] = 5;
+    }
+    huge_claim.insert(huge_claim.end(), small_claim.end() - 769, small_claim.end());
+    const std::vector<uint8_t> wrong_sprite = pcx_file(0, 79, 49, {0xFF, 1});
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        int width, height;  // what the caller needs
+        const char* error;
+        bool control;       // the unsized decoder must run out of memory
+    } cases[] = {
+        {"65536 x 65536 with 136 MB of runs, 80 x 50 needed", &huge_claim, 80, 50,
+         "is 65536 x 65536, needs 80 x 50", true},
+        {"65536 x 65536 in a small file, 256 x 256 needed", &small_claim, 256, 256,
+         "is 65536 x 65536, needs 256 x 256", false},
+        {"80 x 50 where 32 x 32 is needed", &wrong_sprite, 32, 32, "is 80 x 50, needs 32 x 32", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlim_t limit = address_space_bytes() + (rlim_t{256} << 20);
+            struct rlimit rl = {limit, limit};
+            if (setrlimit(RLIMIT_AS, &rl) != 0) {
+                _exit(10);
+            }
+            static Pixel palette[256];
+            PcxImage image;
+            std::string error;
+            if (decode_pcx_sized(c.bytes->data(), c.bytes->size(), c.width, c.height, palette, &image, &error)) {
+                _exit(11);
+            }
+            if (error != c.error) {
+                _exit(12);
+            }
+            if (c.control) {
+                try {
+                    decode_pcx(c.bytes->data(), c.bytes->size(), palette, &image, &error);
+                    _exit(13);  // decoded 4 G pixels within 256 MiB: the limit did not bite
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 accepted, 12 another message, 13 limit did not bite";
     }
 }

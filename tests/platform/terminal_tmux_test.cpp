@@ -412,14 +412,11 @@ TEST(TerminalBinary, RefusesWithoutTerminalAndChangesNothing)
     ScopedDataDir dir;
     dir.link_real_data();
     std::string binary = (build_dir() / "tavrin").string();
-    std::string out = run_output("'" + binary + "' </dev/null 2>&1; echo EXIT=$?");
-    // Loading and its dots (a silent-audio notice may come between), then the refusal.
-    EXPECT_EQ(out.rfind("loading", 0), 0u) << out;
-    const std::string refusal =
-        "tavrin needs a terminal: standard input and output must both be a terminal\nEXIT=1\n";
-    ASSERT_GE(out.size(), refusal.size());
-    EXPECT_EQ(out.substr(out.size() - refusal.size()), refusal) << out;
-    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    // Refused before anything loads: nothing on standard output, one line on standard error.
+    std::string out = run_output("'" + binary + "' </dev/null 2>/dev/null; echo EXIT=$?");
+    EXPECT_EQ(out, "EXIT=1\n");
+    std::string err = run_output("'" + binary + "' </dev/null 2>&1 >/dev/null; echo EXIT=$?");
+    EXPECT_EQ(err, "tavrin needs a terminal: standard input and output must both be a terminal\nEXIT=1\n");
 }
 
 TEST(TerminalTmux, ResizeRedrawsForTheNewSize)

@@ -1,9 +1,12 @@
 // Bad input, through the real binary in a real terminal (tmux): a missing,
-// empty, truncated, garbage or wrong-size asset, or a bad music file, gives
-// one line naming the file and what is wrong, status 1, and a terminal that
-// never switched (no escape sequence written, tty settings unchanged).
+// empty, truncated, garbage or wrong-size asset, a directory, FIFO, device or
+// huge sparse file in its place, or a bad music file, gives one line on
+// standard error naming the file and what is wrong, status 1, and a terminal
+// that never switched (no escape sequence written, tty settings unchanged);
+// standard output holds only "loading" and the dots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/data_dir.h"
@@ -84,8 +89,38 @@ Mutation copy_over(const std::string& from, const std::string& name)
 struct PaneRun {
     std::string screen;
     std::string bytes;
+    std::string err;   // what the show wrote to standard error
+    long ms = -1;      // from start to exit
     bool finished = false;
+
+    // What the show wrote to standard output, as the pane shows it.
+    std::string out() const { return screen.substr(0, screen.find("\nERR-BEGIN")); }
 };
+
+// Standard output holds "loading" and dots only (and the line break before
+// the error lines); standard error holds the error lines, one per problem,
+// besides a notice that sound is off.
+void expect_streams_split(const PaneRun& r)
+{
+    std::string out = r.out();
+    while (!out.empty() && out.back() == '\n') {
+        out.pop_back();
+    }
+    EXPECT_EQ(out.rfind("loading", 0), 0u) << out;
+    EXPECT_EQ(out.find_first_not_of('.', 7), std::string::npos) << "stdout: " << out;
+    std::string lines;
+    size_t start = 0;
+    while (start < r.err.size()) {
+        size_t end = r.err.find('\n', start);
+        end = end == std::string::npos ? r.err.size() : end + 1;
+        std::string line = r.err.substr(start, end - start);
+        if (line != "\n" && line.rfind("running silently: ", 0) != 0) {
+            lines += line;
+        }
+        start = end;
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << "stderr: " << r.err;
+}
 
 PaneRun run_in_tmux(const fs::path& dir)
 {
@@ -96,9 +131,13 @@ PaneRun run_in_tmux(const fs::path& dir)
         std::ofstream script(dir / "run.sh");
         script << "while [ ! -f go ]; do sleep 0.02; done\n"
                << "A=$(stty -g)\n"
-               << shell_quote((build_dir() / "tavrin").string()) << "\n"
+               << "T0=$(date +%s%N)\n"
+               << shell_quote((build_dir() / "tavrin").string()) << " 2>err\n"
                << "S=$?\n"
+               << "T1=$(date +%s%N)\n"
+               << "echo; echo ERR-BEGIN; cat err\n"
                << "[ \"$A\" = \"$(stty -g)\" ] && echo TTY=same\n"
+               << "echo MS=$(( (T1 - T0) / 1000000 ))\n"
                << "echo EXIT=$S\n"
                << "sleep 30\n";
     }
@@ -120,6 +159,12 @@ PaneRun run_in_tmux(const fs::path& dir)
     run_command(tmux + "kill-server");
     std::vector<uint8_t> b = read_bytes(dir / "bytes");
     r.bytes.assign(b.begin(), b.end());
+    std::vector<uint8_t> e = read_bytes(dir / "err");
+    r.err.assign(e.begin(), e.end());
+    const size_t ms = r.screen.find("MS=");
+    if (ms != std::string::npos) {
+        r.ms = std::stol(r.screen.substr(ms + 3));
+    }
     return r;
 }
 
@@ -143,8 +188,8 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
     const std::vector<uint8_t> short_module = write_tiny_it(short_song);
 
     const std::vector<Case> cases = {
-        {"data missing", [](const fs::path& d) { fs::remove_all(d); }, "data/font.pcx: cannot be opened"},
-        {"font missing", remove_file("font.pcx"), "data/font.pcx: cannot be opened"},
+        {"data missing", [](const fs::path& d) { fs::remove_all(d); }, "data: no such folder"},
+        {"font missing", remove_file("font.pcx"), "error data/font.pcx: cannot be opened"},
         {"picture empty", empty_file("green3.pcx"), "data/green3.pcx: too short"},
         {"picture truncated", truncate_file("vrom.pcx"), "data/vrom.pcx: "},
         {"texture garbage", garbage_file("envi3.pcx"), "data/envi3.pcx: "},
@@ -185,7 +230,136 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
         EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
         EXPECT_EQ(r.screen.rfind("loading", 0), 0u) << r.screen;
         EXPECT_NE(r.screen.find("\n" + c.expected), std::string::npos) << r.screen;
+        expect_streams_split(r);
         // Everything before the pane's own EXIT line came from the show: plain text only.
+        std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
+        EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
+    }
+}
+
+namespace {
+
+Mutation make_directory(const std::string& name)
+{
+    return [name](const fs::path& d) {
+        fs::remove(d / name);
+        fs::create_directory(d / name);
+    };
+}
+
+Mutation make_fifo(const std::string& name)
+{
+    return [name](const fs::path& d) {
+        fs::remove(d / name);
+        ::mkfifo((d / name).c_str(), 0644);
+    };
+}
+
+Mutation link_to(const std::string& target, const std::string& name)
+{
+    return [target, name](const fs::path& d) {
+        fs::remove(d / name);
+        fs::create_symlink(target, d / name);
+    };
+}
+
+// 4 GiB of nothing: a size in the directory, no blocks on the disk.
+Mutation make_sparse(const std::string& name)
+{
+    return [name](const fs::path& d) {
+        const int fd = ::open((d / name).c_str(), O_WRONLY | O_TRUNC);
+        if (fd >= 0) {
+            if (::ftruncate(fd, off_t{4} << 30) != 0) {
+                ADD_FAILURE() << "ftruncate";
+            }
+            ::close(fd);
+        }
+    };
+}
+
+Mutation write_module(const TinyIt& it)
+{
+    std::vector<uint8_t> bytes = write_tiny_it(it);
+    return [bytes](const fs::path& d) { write_bytes(d / "tavrin.mo3", bytes); };
+}
+
+}  // namespace
+
+// Files that are no files, or endless, or huge: each is one line on standard
+// error naming the file and what it is, status 1, in under 2 s, and the
+// terminal never switches. Modules that hold the show's end row but whose play
+// path never gets there are refused too.
+TEST(BadInput, HostileFilesAreRefusedAtOnceBeforeTheTerminalSwitches)
+{
+    if (run_command("tmux -V >/dev/null 2>&1").status != 0) {
+        GTEST_SKIP() << "tmux is not installed";
+    }
+    ASSERT_TRUE(fs::exists(repo_root() / "data" / "tavrin.mo3"))
+        << "data/ is generated by ./test.sh (build/tavrin-assets data)";
+
+    TinyIt jump_away;  // order 5 jumps back to order 0: order 37 is never played
+    tiny_it_reach_show_end(jump_away);
+    TinyItPattern jump;
+    jump.rows = 32;
+    jump.cells = {TinyItCell{4, 0, 0, 0, IT_EFFECT_B, 0}};
+    jump_away.patterns.push_back(jump);
+    jump_away.orders[5] = static_cast<uint8_t>(jump_away.patterns.size() - 1);
+    TinyIt break_away;  // order 37 breaks at row 100: row 122 is never played
+    tiny_it_reach_show_end(break_away);
+    break_away.patterns.back().cells.push_back(TinyItCell{100, 0, 0, 0, IT_EFFECT_C, 0});
+
+    const std::string no_end = "Error(6): Can't play the file: it never reaches order 37, row 122, where the show ends";
+    const std::string music = "Error(3): Can't play the file: data/tavrin.mo3 ";
+    const std::vector<Case> cases = {
+        {"picture is a directory", make_directory("green3.pcx"), "error data/green3.pcx: is a directory, not a regular file"},
+        {"model is a directory", make_directory("pallo.3ds"), "data/pallo.3ds: is a directory, not a regular file"},
+        {"text is a directory", make_directory("text2.txt"), "data/text2.txt: is a directory, not a regular file"},
+        {"music is a directory", make_directory("tavrin.mo3"), music + "is a directory, not a regular file"},
+        {"picture is a FIFO", make_fifo("font.pcx"), "error data/font.pcx: is a FIFO, not a regular file"},
+        {"model is a FIFO", make_fifo("joku.3ds"), "data/joku.3ds: is a FIFO, not a regular file"},
+        {"room is a FIFO", make_fifo("konehuone.3ds.ork"), "data/konehuone.3ds.ork: is a FIFO, not a regular file"},
+        {"music is a FIFO", make_fifo("tavrin.mo3"), music + "is a FIFO, not a regular file"},
+        {"picture is /dev/zero", link_to("/dev/zero", "envi3.pcx"),
+         "error data/envi3.pcx: is a character device, not a regular file"},
+        {"text is /dev/zero", link_to("/dev/zero", "text2.txt"), "data/text2.txt: is a character device, not a regular file"},
+        {"music is /dev/zero", link_to("/dev/zero", "tavrin.mo3"), music + "is a character device, not a regular file"},
+        {"model is /dev/urandom", link_to("/dev/urandom", "tolppa.3ds"),
+         "data/tolppa.3ds: is a character device, not a regular file"},
+        {"room is /dev/urandom", link_to("/dev/urandom", "konehuone.3ds.ork"),
+         "data/konehuone.3ds.ork: is a character device, not a regular file"},
+        {"picture is a sparse 4 GiB file", make_sparse("vrom.pcx"),
+         "error data/vrom.pcx: is 4294967296 bytes, more than the 1 MiB limit for a picture"},
+        {"model is a sparse 4 GiB file", make_sparse("joku.3ds"),
+         "data/joku.3ds: is 4294967296 bytes, more than the 2 MiB limit for a 3DS model"},
+        {"room is a sparse 4 GiB file", make_sparse("konehuone.3ds.ork"),
+         "data/konehuone.3ds.ork: is 4294967296 bytes, more than the 1 MiB limit for a text model"},
+        {"text is a sparse 4 GiB file", make_sparse("text2.txt"),
+         "data/text2.txt: is 4294967296 bytes, more than the 1 MiB limit for the text"},
+        {"music is a sparse 4 GiB file", make_sparse("tavrin.mo3"),
+         music + "is 4294967296 bytes, more than the 16 MiB limit for the music"},
+        {"music jumps back before the end", write_module(jump_away), no_end},
+        {"music breaks before the end row", write_module(break_away), no_end},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDataDir dir;
+        for (const fs::directory_entry& e : fs::directory_iterator(repo_root() / "data")) {
+            fs::copy_file(e.path(), dir.root() / "data" / e.path().filename());
+        }
+        c.mutate(dir.root() / "data");
+
+        PaneRun r = run_in_tmux(dir.root());
+        EXPECT_TRUE(r.finished) << r.screen;
+        if (!r.finished) {
+            continue;
+        }
+        EXPECT_NE(r.screen.find("EXIT=1"), std::string::npos) << r.screen;
+        EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
+        EXPECT_GE(r.ms, 0);
+        EXPECT_LT(r.ms, 2000);
+        expect_streams_split(r);
+        EXPECT_NE(("\n" + r.err).find("\n" + c.expected + "\n"), std::string::npos) << r.err;  // the whole line
         std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
         EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
     }

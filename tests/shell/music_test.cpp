@@ -1,5 +1,5 @@
 // Music start-up and clock: failures end the process with "Error(%d): ..."
-// and status 1 (run in a child process); the sync effect raises g_sync_flash
+// on standard error and status 1 (run in a child process); the sync effect raises g_sync_flash
 // once per sync row reached, never above 1.0, and never without sync rows.
 // Playback runs on the silent driver, forced, so the tests behave the same
 // with or without a sound card.
@@ -22,7 +22,7 @@
 
 struct ChildResult {
     int status;        // exit status, or -1 when the child did not exit normally
-    std::string out;   // what it printed on stdout
+    std::string out;   // what it printed on stderr
 };
 
 // Runs music_startup in a child process from the current directory.
@@ -36,7 +36,7 @@ static ChildResult startup_in_child(const char* first_driver, const char* fallba
     pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
-        dup2(pipe_fds[1], STDOUT_FILENO);
+        dup2(pipe_fds[1], STDERR_FILENO);
         audio_device_force_drivers(first_driver, fallback_driver);
         int status = music_startup();
         std::fflush(stdout);
@@ -70,7 +70,7 @@ TEST(MusicStartup, BadMusicFileEndsWithCantPlayTheFile)
         {"missing", 0, "Error(3): Can't play the file\n"},
         {"empty", 1, "Error(4): Can't play the file\n"},
         {"garbage", 2, "Error(5): Can't play the file\n"},
-        {"directory", 3, "Error(3): Can't play the file\n"},
+        {"directory", 3, "Error(3): Can't play the file: data/tavrin.mo3 is a directory, not a regular file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

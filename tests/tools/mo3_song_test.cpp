@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "assetgen/music/it_writer.h"
 #include "assetgen/music/mo3_writer.h"
 #include "assetgen/music/score.h"
@@ -235,7 +237,7 @@ TEST(Music, MasterPeakAndLoudness)
     EXPECT_LE(peak_db, -1.0);
     for (double s : sum) EXPECT_LT(std::fabs(s / static_cast<double>(pcm.size() / 2)), 0.001);
 
-    std::filesystem::path wav = std::filesystem::temp_directory_path() / "tavrin-music-test.wav";
+    std::filesystem::path wav = std::filesystem::temp_directory_path() / ("tavrin-music-test-" + std::to_string(getpid()) + ".wav");  // one per process: test runs may overlap
     {
         std::ofstream f(wav, std::ios::binary);
         auto put = [&](uint32_t v, int bytes) {
