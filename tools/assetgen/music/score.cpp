@@ -490,6 +490,8 @@ void place_cues(Arranger& a)
         a.note(CH_SNARE, at_row(23, s[0]), 1, 60, SMP_SNARE, 50, false);
     }
     a.note(CH_FX, at_row(23, 56), 1, 60, SMP_IMPACT, 44, false);
+    // The last one stops as the climax lands on F: E against F would rub.
+    if (a.at(at_row(24, 0), CH_PERC).note == NOTE_NONE) a.at(at_row(24, 0), CH_PERC).note = NOTE_CUT;
     // Fades that follow the pictures.
     place_global_fade(a, 10, 32, 62, 128, 40);
     place_global_fade(a, 11, 0, 0, 128, 128);
