@@ -52,7 +52,7 @@ Image make_font()
 // Soft glow: a hot core and a wide halo, exactly black from radius 15 out.
 // The halo carries most of the light: drawn at 10 x 10 cells, the sprite must
 // read as a lit blob, not a single bright cell.
-Image make_flare(Rgb core, Rgb halo)
+Image make_flare(Rgb core, Rgb halo, float core_width = 18.0f)
 {
     Image img(32, 32);
     for (int y = 0; y < 32; ++y) {
@@ -60,7 +60,7 @@ Image make_flare(Rgb core, Rgb halo)
             float d = std::hypot(x - 15.5f, y - 15.5f);
             if (d >= 15) continue;
             float h = 1 - d / 15;
-            float k = std::exp(-(d * d) / 18.0f);
+            float k = std::exp(-(d * d) / core_width);
             img.at(x, y) = halo * (1.35f * std::pow(h, 1.3f)) + core * k;
         }
     }
@@ -96,7 +96,7 @@ Image make_title()
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 22.0f) * CELL_ASPECT);
             float glow = std::exp(-d * d / 500.0f);
-            img.at(x, y) = mix(rgb(10, 16, 60), rgb(40, 30, 110), clamp01(y / 49.0f)) + rgb(90, 40, 60) * glow;
+            img.at(x, y) = mix(rgb(40, 60, 160), rgb(110, 50, 170), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
         }
     }
     const std::string title = "TAVRIN";
@@ -182,7 +182,7 @@ Image make_sunset()
     Rng rng(17408);
     for (int y = 0; y < horizon; ++y) {
         float t = y / static_cast<float>(horizon - 1);
-        Rgb sky = t < 0.6f ? mix(rgb(10, 0, 50), rgb(120, 0, 120), t / 0.6f) : mix(rgb(120, 0, 120), rgb(255, 90, 90), (t - 0.6f) / 0.4f);
+        Rgb sky = t < 0.6f ? mix(rgb(40, 10, 120), rgb(200, 30, 170), t / 0.6f) : mix(rgb(200, 30, 170), rgb(255, 200, 130), (t - 0.6f) / 0.4f);
         for (int x = 0; x < 80; ++x) img.at(x, y) = sky;
     }
     for (int i = 0; i < 26; ++i) {
@@ -205,13 +205,13 @@ Image make_sunset()
         float far = horizon - 4 - 3 * std::sin(x * 0.21f + 1.0f) - 2 * std::sin(x * 0.53f);
         float near = horizon - 1 - 4 * std::fabs(std::sin(x * 0.09f + 0.4f)) - 1.5f * std::sin(x * 0.7f);
         for (int y = 0; y < horizon; ++y) {
-            if (y >= near) img.at(x, y) = rgb(20, 0, 40);
-            else if (y >= far) img.at(x, y) = rgb(70, 0, 90);
+            if (y >= near) img.at(x, y) = rgb(60, 10, 100);
+            else if (y >= far) img.at(x, y) = rgb(120, 30, 150);
         }
     }
     // Floor with a perspective grid.
     for (int y = horizon; y < 50; ++y) {
-        for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(15, 0, 35);
+        for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(45, 5, 90);
     }
     for (int y : {35, 39, 45}) {
         float fade = 0.3f + 0.7f * (y - horizon) / 18.0f;
@@ -345,6 +345,12 @@ Image make_welcome_strip()
 {
     Image img(864, 12);
     const std::string text = "WELCOME TO TAVRIN   TWELVE SCENES IN EIGHTY BY FIFTY CELLS   HELLO TERMINAL   ENJOY THE RIDE";
+    // A deep blue band behind the letters: it is added onto the pattern, so the
+    // text sits on a calmer, darker-toned stripe of its own.
+    for (int y = 0; y < 12; ++y) {
+        float edge = (y == 0 || y == 11) ? 0.5f : 1.0f;
+        for (int x = 0; x < 864; ++x) img.at(x, y) = rgb(10, 30, 90) * edge;
+    }
     draw_glyph_text(img, text, 2, 1, 2, 2, [](int x, int y) {
         float t = (y - 1) / 9.0f;
         Rgb a = mix(rgb(255, 255, 255), rgb(255, 210, 60), t);
@@ -388,7 +394,8 @@ Image make_lens_texture()
         for (int x = 0; x < 256; ++x) {
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
-            Rgb base = odd ? rgb(30, 60, 200) : rgb(60, 220, 230);
+            // Both tiles keep blue at full strength: the scenes fade them in from black.
+            Rgb base = odd ? rgb(50, 110, 255) : rgb(140, 250, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
             if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.45f;
@@ -592,7 +599,7 @@ std::vector<PictureAsset> make_pictures()
     std::vector<PictureAsset> out;
     out.push_back(asset("font.pcx", make_font()));
     out.push_back(asset("flare2.pcx", make_flare(rgb(255, 240, 200), rgb(255, 110, 20))));
-    out.push_back(asset("flare3.pcx", make_flare(rgb(220, 250, 255), rgb(30, 110, 255))));
+    out.push_back(asset("flare3.pcx", make_flare(rgb(255, 255, 255), rgb(110, 190, 255), 40.0f)));
     out.push_back(asset("flare4.pcx", make_spark()));
     out.push_back(asset("vrom.pcx", make_title()));
     out.push_back(asset("layer.pcx", make_layer_mask()));
@@ -620,10 +627,10 @@ std::vector<PictureAsset> make_pictures()
     out.push_back(asset("akkaa.pcx", make_mask([](int x, int y) {
         return 1 - smoothstep(28, 31, std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT));
     })));
-    out.push_back(asset("envi3.pcx", make_env(rgb(20, 40, 160), rgb(120, 200, 255), rgb(255, 255, 255), rgb(150, 80, 20),
-                                             rgb(40, 15, 0), rgb(0, 0, 60), -0.35f, -0.45f)));
-    out.push_back(asset("envi4.pcx", make_env(rgb(120, 50, 0), rgb(255, 200, 60), rgb(255, 255, 200), rgb(170, 90, 0),
-                                             rgb(40, 10, 0), rgb(60, 0, 0), -0.3f, -0.5f)));
+    out.push_back(asset("envi3.pcx", make_env(rgb(50, 100, 255), rgb(140, 215, 255), rgb(255, 255, 255), rgb(255, 160, 60),
+                                             rgb(130, 60, 10), rgb(40, 40, 170), -0.35f, -0.45f)));
+    out.push_back(asset("envi4.pcx", make_env(rgb(160, 70, 0), rgb(255, 210, 80), rgb(255, 255, 200), rgb(255, 150, 30),
+                                             rgb(120, 45, 0), rgb(170, 40, 0), -0.3f, -0.5f)));
     out.push_back(asset("t1.pcx", make_env(rgb(60, 0, 90), rgb(220, 60, 220), rgb(255, 255, 255), rgb(0, 170, 90),
                                           rgb(0, 40, 20), rgb(0, 20, 60), -0.4f, -0.4f)));
     out.push_back(asset("t3.pcx", make_wall_texture()));
