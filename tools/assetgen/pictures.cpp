@@ -154,7 +154,8 @@ Image make_emblem()
     for (int y = 19; y <= 31; ++y) {
         for (int x = 9; x < 71; ++x) {
             bool edge = y == 19 || y == 31;
-            img.at(x, y) = edge ? rgb(90, 0, 0) : mix(rgb(230, 30, 30), rgb(140, 0, 10), (y - 19) / 12.0f);
+            // Dark enough that the white letters stand out in grey too.
+            img.at(x, y) = edge ? rgb(60, 0, 0) : mix(rgb(180, 10, 20), rgb(110, 0, 10), (y - 19) / 12.0f);
         }
     }
     const std::string word = "TAVRIN";

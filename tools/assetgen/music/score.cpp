@@ -492,16 +492,16 @@ void place_cues(Arranger& a)
     a.note(CH_FX, at_row(23, 56), 1, 60, SMP_IMPACT, 44, false);
     // The last one stops as the climax lands on F: E against F would rub.
     if (a.at(at_row(24, 0), CH_PERC).note == NOTE_NONE) a.at(at_row(24, 0), CH_PERC).note = NOTE_CUT;
-    // Fades that follow the pictures.
-    place_global_fade(a, 10, 32, 62, 128, 40);
+    // Fades that follow the pictures: dips where the groove stops and comes back, deep only into the quiet parts.
+    place_global_fade(a, 10, 32, 62, 128, 72);
     place_global_fade(a, 11, 0, 0, 128, 128);
-    place_global_fade(a, 12, 36, 62, 128, 72);
+    place_global_fade(a, 12, 36, 62, 128, 88);
     place_global_fade(a, 13, 0, 0, 128, 128);
     place_global_fade(a, 15, 0, 14, 128, 56);
     place_global_fade(a, 15, 16, 22, 72, 128);
     place_global_fade(a, 16, 48, 62, 128, 24);
     place_global_fade(a, 17, 0, 0, 128, 128);
-    place_global_fade(a, 28, 40, 62, 128, 36);
+    place_global_fade(a, 28, 40, 62, 128, 64);
     place_global_fade(a, 29, 0, 0, 128, 128);
     place_global_fade(a, SONG_ORDERS - 1, 96, 124, 128, 0);
 }
