@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -421,7 +422,11 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
     if (!text || vol <= 0) return;
     std::vector<std::string> t = tokens_of(text);
     int start = order_start(order);
+    // The climax's hook and the second theme glide between legato steps.
+    const bool glides = ch == CH_LEAD && ((order >= 24 && order <= 27) || std::strncmp(name, "B", 1) == 0);
+    int previous = -1;  // the note still held when this one starts, or -1
     for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == "-") previous = -1;
         if (t[i] == "." || t[i] == "-") continue;
         size_t end = i + 1;
         while (end < t.size() && t[end] == ".") ++end;
@@ -431,7 +436,11 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
         if (order == 6 && r < 11 && r + len > 11) len = 11 - r;  // the spin-out cuts the line
         // A note that runs into the next note is not released: the new note takes over.
         bool rest_after = end >= t.size() || t[end] == "-" || len < written_len;
-        a.note(ch, start + r, len, parse_note(t[i]), sample, vol * part_gain(order, r), looped && rest_after);
+        const int n = parse_note(t[i]);
+        a.note(ch, start + r, len, n, sample, vol * part_gain(order, r), looped && rest_after);
+        if (glides && previous >= 0 && n != previous && std::abs(n - previous) <= 2)
+            a.effect(ch, start + r, FX_TONE_PORTA, 0x0C);  // 3/4 semitone a tick: a step takes a row or less
+        previous = n;
         // Held lead notes sing: a gentle vibrato after the attack, kept clear of the release.
         if (ch == CH_LEAD && looped && len >= 6)
             a.vibrato(ch, start + r, start + r + len - (rest_after ? 3 : 0), 3, order >= 24 && order <= 27 ? 0x46 : 0x34);
