@@ -493,13 +493,13 @@ Image make_wall_texture()
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             // Broad panels of 64 with a lit top-left bevel and a shadowed bottom-right one,
-            // and a gentle light falling across each panel: depth that survives 80 x 50.
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 4, 2, 44);
+            // the light falling off across each panel in two steps: depth that survives
+            // 80 x 50. Only clean greys, which the cells show without dithering.
             int px = x % 64, py = y % 64;
-            float fall = 1.0f - 0.35f * (px + py) / 126.0f;
-            Rgb c = mix(rgb(70, 85, 105), rgb(120, 135, 155), 0.3f + 0.4f * n) * (0.8f + 0.4f * fall);
-            if (px < 3 || py < 3) c = rgb(200, 205, 215);
-            else if (px > 59 || py > 59) c = rgb(25, 28, 36);
+            float g = px + py < 70 ? 128 : 104;
+            if (px < 3 || py < 3) g = 200;
+            else if (px > 59 || py > 59) g = 36;
+            Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
         }
     }
@@ -517,7 +517,7 @@ Image make_wall_texture()
     // Vents and status lamps in the middle band.
     for (int y = 70; y < 110; ++y) {
         for (int x = 16; x < 112; ++x) {
-            if ((y - 70) % 8 < 4) img.at(x, y) = rgb(15, 15, 22);
+            if ((y - 70) % 8 < 4) img.at(x, y) = rgb(0, 0, 0);
         }
     }
     for (int k = 0; k < 6; ++k) {
@@ -525,18 +525,18 @@ Image make_wall_texture()
         for (int y = 76; y < 86; ++y) {
             for (int x = 150 + 16 * k; x < 160 + 16 * k && x < 250; ++x) {
                 float d = std::hypot(x - (154.5f + 16 * k), y - 80.5f);
-                img.at(x, y) = d < 4.5f ? mix(lamp, rgb(255, 255, 255), clamp01(0.6f - d / 3)) : rgb(25, 25, 30);
+                img.at(x, y) = d < 4.5f ? mix(lamp, rgb(255, 255, 255), clamp01(0.6f - d / 3)) : rgb(36, 36, 36);
             }
         }
     }
     for (int y = 94; y < 104; ++y) {  // a gauge bar
-        for (int x = 140; x < 244; ++x) img.at(x, y) = x < 200 ? rgb(255, 200, 0) : rgb(40, 40, 40);
+        for (int x = 140; x < 244; ++x) img.at(x, y) = x < 200 ? rgb(255, 200, 0) : rgb(36, 36, 36);
     }
     // Hazard stripes along the bottom.
     for (int y = 228; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             bool stripe = ((x + y) / 16) & 1;
-            img.at(x, y) = y < 231 || y > 252 ? rgb(30, 30, 30) : (stripe ? rgb(255, 210, 0) : rgb(20, 20, 20));
+            img.at(x, y) = y < 231 || y > 252 ? rgb(36, 36, 36) : (stripe ? rgb(255, 210, 0) : rgb(0, 0, 0));
         }
     }
     return img;
@@ -548,15 +548,16 @@ Image make_deck_texture()
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 4, 2, 55);
-            Rgb c = mix(rgb(60, 70, 95), rgb(100, 110, 135), n);
+            // Clean greys only (see the wall).
             int px = x % 64, py = y % 64;
+            float g = 104;
             // Raised diamonds on a 32 grid, lit from the top left, a flat top in the middle.
             int dx = x % 32 - 16, dy = y % 32 - 16;
             int dist = std::abs(dx) + std::abs(dy);
-            if (dist < 13) c = (dx + dy < 0) ? rgb(200, 210, 225) : rgb(35, 40, 55);
-            if (dist < 8) c = rgb(130, 140, 165);
-            if (px < 3 || py < 3) c = rgb(15, 15, 25);
+            if (dist < 13) g = (dx + dy < 0) ? 200 : 36;
+            if (dist < 8) g = 128;
+            if (px < 3 || py < 3) g = 0;
+            Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
         }
     }
