@@ -75,7 +75,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F G", "drive", "pulse", 36, 40, 45, 36, "D3", "KFG", true},        // 26
     {"Dm E", "drive", "pulse", 36, 40, 45, 36, "D4", "KDmE", true},      // 27
     // warp
-    {"Am F", "break", "drive", 34, 36, 44, 0, "A1", "", false},          // 28
+    {"Am F", "break", "drive", 34, 36, 44, 0, "A1V", "", false},         // 28
     // tangent lens, then the closing text pages
     {"F G", "calm", "long", 28, 26, 0, 32, "", "KFG", true},             // 29
     {"Em Am", "calm", "long", 28, 26, 0, 32, "", "KEmAm", true},         // 30
@@ -99,7 +99,7 @@ const Phrase PHRASES[] = {
     {"A1", "E5 . . . A5 . . . B5 . C6 . B5 . A5 . | C6 . . . . . A5 . F5 . . . A5 . C6 ."},
     {"A2", "E6 . . . D6 . C6 . G5 . . . . . E5 . | D6 . . . . . . . B5 . G5 . A5 . B5 ."},
     {"A3", "F6 . . . E6 . D6 . A5 . . . F5 . A5 . | G#5 . . . B5 . . . E6 . . . - . . ."},
-    // The theme varied for its return over the pole: answered higher, ending elsewhere.
+    // The theme varied for its returns (the pole, the warp): answered higher, ending elsewhere.
     {"A1V", "E5 . . . A5 . . . B5 . C6 . E6 . D6 . | C6 . . . . . A5 . F5 . A5 . C6 . F6 ."},
     {"A2V", "E6 . . . G6 . E6 . D6 . . . C6 . B5 . | D6 . . . . . . . G6 . F6 . D6 . B5 ."},
     // The climax's hook, an octave above the theme, over its new chords.
