@@ -50,7 +50,9 @@ Image make_font()
 }
 
 // Soft glow: a hot core and a wide halo, exactly black from radius 15 out.
-Image make_flare(Rgb core, Rgb halo)
+// The halo carries most of the light: drawn at 10 x 10 cells, the sprite must
+// read as a lit blob, not a single bright cell.
+Image make_flare(Rgb core, Rgb halo, float core_width = 18.0f)
 {
     Image img(32, 32);
     for (int y = 0; y < 32; ++y) {
@@ -58,8 +60,8 @@ Image make_flare(Rgb core, Rgb halo)
             float d = std::hypot(x - 15.5f, y - 15.5f);
             if (d >= 15) continue;
             float h = 1 - d / 15;
-            float k = std::exp(-(d * d) / 12.0f);
-            img.at(x, y) = halo * (h * h) + core * k;
+            float k = std::exp(-(d * d) / core_width);
+            img.at(x, y) = halo * (1.35f * std::pow(h, 1.3f)) + core * k;
         }
     }
     return img;
@@ -88,6 +90,15 @@ Image make_spark()
 Image make_title()
 {
     Image img(80, 50);
+    // A night-blue backdrop with a warm glow behind the letters: the overlay is
+    // added through a lens, so a lit ground keeps the opening from reading black.
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            float d = std::hypot(x - 39.5f, (y - 22.0f) * CELL_ASPECT);
+            float glow = std::exp(-d * d / 500.0f);
+            img.at(x, y) = mix(rgb(40, 60, 160), rgb(110, 50, 170), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
+        }
+    }
     const std::string title = "TAVRIN";
     int w = glyph_text_width(title, 2, logo_glyph);
     int x0 = (80 - w) / 2;
@@ -101,23 +112,27 @@ Image make_title()
         img.at(x, 8) = rgb(0, 140, 170) * a;
         img.at(x, 35) = rgb(0, 140, 170) * a;
     }
-    const std::string tag = "A TEXT MODE DEMO";
-    int tw = glyph_text_width(tag, 1);
-    draw_glyph_text(img, tag, (80 - tw) / 2, 39, 1, 1, [](int, int) { return rgb(90, 230, 255); });
+    // The subtitle in 2 x 2 strokes: thin strokes turn to mush in the lens and the trail.
+    const std::string tag = "TEXT MODE";
+    int tw = glyph_text_width(tag, 2);
+    draw_glyph_text(img, tag, (80 - tw) / 2 + 1, 39, 2, 2, [](int, int) { return rgb(0, 30, 60); });
+    draw_glyph_text(img, tag, (80 - tw) / 2, 38, 2, 2, [](int, int y) {
+        return mix(rgb(200, 255, 255), rgb(60, 200, 255), clamp01((y - 38) / 9.0f));
+    });
     return img;
 }
 
-// Subtracted from the returning flares: a hole in the middle and dark blinds.
+// Subtracted from the returning flares: it only tints them. A little blue goes
+// everywhere (the flares burn gold), and a soft vignette darkens the corners so
+// the tunnel's core keeps all its light.
 Image make_layer_mask()
 {
     Image img(80, 50);
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT);
-            float hole = 1 - smoothstep(7, 15, d);
-            float blind = (y % 6) >= 4 ? 0.8f : 0.0f;
-            float v = std::max(hole, blind);
-            img.at(x, y) = rgb(255, 200, 120) * v + rgb(0, 40, 90) * (1 - v);
+            float corner = smoothstep(30, 52, d);
+            img.at(x, y) = rgb(0, 6, 40) + rgb(110, 120, 110) * corner;
         }
     }
     return img;
@@ -131,14 +146,16 @@ Image make_emblem()
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT);
-            if (d < 30) img.at(x, y) = mix(rgb(60, 70, 220), rgb(0, 0, 90), clamp01((d + 1.5f * (y - 24.5f)) / 45 + 0.4f));
-            else if (d < 34) img.at(x, y) = mix(rgb(255, 255, 255), rgb(150, 160, 200), clamp01((y - 2) / 46.0f));
+            if (d < 20) img.at(x, y) = mix(rgb(60, 70, 220), rgb(0, 0, 90), clamp01((d + 1.5f * (y - 24.5f)) / 30 + 0.4f));
+            else if (d < 23) img.at(x, y) = mix(rgb(255, 255, 255), rgb(150, 160, 200), clamp01((y - 9) / 32.0f));
         }
     }
+    // The banner runs just past the letters, so the tube shows on both sides.
     for (int y = 19; y <= 31; ++y) {
-        for (int x = 6; x < 74; ++x) {
+        for (int x = 9; x < 71; ++x) {
             bool edge = y == 19 || y == 31;
-            img.at(x, y) = edge ? rgb(90, 0, 0) : mix(rgb(230, 30, 30), rgb(140, 0, 10), (y - 19) / 12.0f);
+            // Dark enough that the white letters stand out in grey too.
+            img.at(x, y) = edge ? rgb(60, 0, 0) : mix(rgb(180, 10, 20), rgb(110, 0, 10), (y - 19) / 12.0f);
         }
     }
     const std::string word = "TAVRIN";
@@ -146,8 +163,8 @@ Image make_emblem()
     draw_glyph_text(img, word, (80 - w) / 2, 21, 2, 2, [](int, int) { return rgb(255, 255, 255); }, logo_glyph);
     // Stars on the disc above and below the banner.
     for (int s = 0; s < 3; ++s) {
-        int cx = 30 + 10 * s;
-        for (int cy : {13, 37}) {
+        int cx = 32 + 8 * s;
+        for (int cy : {14, 36}) {
             img.at(cx, cy) = rgb(255, 255, 255);
             img.at(cx - 1, cy) = rgb(170, 200, 255);
             img.at(cx + 1, cy) = rgb(170, 200, 255);
@@ -166,7 +183,7 @@ Image make_sunset()
     Rng rng(17408);
     for (int y = 0; y < horizon; ++y) {
         float t = y / static_cast<float>(horizon - 1);
-        Rgb sky = t < 0.6f ? mix(rgb(10, 0, 50), rgb(120, 0, 120), t / 0.6f) : mix(rgb(120, 0, 120), rgb(255, 90, 90), (t - 0.6f) / 0.4f);
+        Rgb sky = t < 0.6f ? mix(rgb(40, 10, 120), rgb(200, 30, 170), t / 0.6f) : mix(rgb(200, 30, 170), rgb(255, 200, 130), (t - 0.6f) / 0.4f);
         for (int x = 0; x < 80; ++x) img.at(x, y) = sky;
     }
     for (int i = 0; i < 26; ++i) {
@@ -189,13 +206,13 @@ Image make_sunset()
         float far = horizon - 4 - 3 * std::sin(x * 0.21f + 1.0f) - 2 * std::sin(x * 0.53f);
         float near = horizon - 1 - 4 * std::fabs(std::sin(x * 0.09f + 0.4f)) - 1.5f * std::sin(x * 0.7f);
         for (int y = 0; y < horizon; ++y) {
-            if (y >= near) img.at(x, y) = rgb(20, 0, 40);
-            else if (y >= far) img.at(x, y) = rgb(70, 0, 90);
+            if (y >= near) img.at(x, y) = rgb(60, 10, 100);
+            else if (y >= far) img.at(x, y) = rgb(120, 30, 150);
         }
     }
     // Floor with a perspective grid.
     for (int y = horizon; y < 50; ++y) {
-        for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(15, 0, 35);
+        for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(45, 5, 90);
     }
     for (int y : {35, 39, 45}) {
         float fade = 0.3f + 0.7f * (y - horizon) / 18.0f;
@@ -247,19 +264,20 @@ Image make_rings()
     return img;
 }
 
-// Black and white night skyline with lit windows.
+// Night skyline: towers in silhouette against a dusk sky, lit windows, a moon.
 Image make_skyline()
 {
     Image img(80, 50);
     Rng rng(303);
     for (int y = 0; y < 50; ++y) {
-        float g = snap_grey(20 + y * 4.6f);
-        for (int x = 0; x < 80; ++x) img.at(x, y) = rgb(g, g, g);
+        float t = y / 49.0f;
+        Rgb sky = t < 0.55f ? mix(rgb(10, 10, 70), rgb(150, 30, 130), t / 0.55f) : mix(rgb(150, 30, 130), rgb(255, 150, 40), (t - 0.55f) / 0.45f);
+        for (int x = 0; x < 80; ++x) img.at(x, y) = sky;
     }
-    for (int y = 2; y < 20; ++y) {  // a pale moon
+    for (int y = 2; y < 20; ++y) {  // the moon
         for (int x = 56; x < 76; ++x) {
             float d = std::hypot(x - 65.5f, (y - 10.5f) * CELL_ASPECT);
-            if (d < 8) img.at(x, y) = rgb(255, 255, 255);
+            if (d < 8) img.at(x, y) = mix(rgb(255, 255, 230), rgb(200, 230, 255), clamp01((y - 3) / 15.0f));
         }
     }
     int x = 0;
@@ -271,7 +289,7 @@ Image make_skyline()
         }
         for (int wy = top + 2; wy < 48; wy += 3) {
             for (int wx = x + 1; wx < std::min(80, x + w - 1); wx += 2) {
-                if (rng.unit() < 0.45f) img.at(wx, wy) = rgb(255, 255, 255);
+                if (rng.unit() < 0.45f) img.at(wx, wy) = rng.unit() < 0.7f ? rgb(255, 220, 80) : rgb(120, 230, 255);
             }
         }
         if (rng.unit() < 0.4f) {  // an antenna
@@ -328,6 +346,12 @@ Image make_welcome_strip()
 {
     Image img(864, 12);
     const std::string text = "WELCOME TO TAVRIN   TWELVE SCENES IN EIGHTY BY FIFTY CELLS   HELLO TERMINAL   ENJOY THE RIDE";
+    // A deep blue band behind the letters: it is added onto the pattern, so the
+    // text sits on a calmer, darker-toned stripe of its own.
+    for (int y = 0; y < 12; ++y) {
+        float edge = (y == 0 || y == 11) ? 0.5f : 1.0f;
+        for (int x = 0; x < 864; ++x) img.at(x, y) = rgb(10, 30, 90) * edge;
+    }
     draw_glyph_text(img, text, 2, 1, 2, 2, [](int x, int y) {
         float t = (y - 1) / 9.0f;
         Rgb a = mix(rgb(255, 255, 255), rgb(255, 210, 60), t);
@@ -371,7 +395,8 @@ Image make_lens_texture()
         for (int x = 0; x < 256; ++x) {
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
-            Rgb base = odd ? rgb(30, 60, 200) : rgb(60, 220, 230);
+            // Both tiles keep blue at full strength: the scenes fade them in from black.
+            Rgb base = odd ? rgb(50, 110, 255) : rgb(140, 250, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
             if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.45f;
@@ -409,20 +434,29 @@ Image make_polar_texture()
     return img;
 }
 
-// Twin tunnel texture: a glowing grid, rings every 32 columns, ribs every 32 rows.
+// Twin tunnel texture: bold checks, 32 columns deep and 32 rows (an eighth of a
+// turn) wide, lit cyan and magenta on near-black, with bright rims. The shapes
+// are wide on purpose: two tunnels are added, blurred and brightened on every
+// kick, which washes out anything a pixel or two wide.
 Image make_grid_texture()
 {
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             int cx = x % 32, cy = y % 32;
-            float dx = std::min(cx, 32 - cx), dy = std::min(cy, 32 - cy);
-            float ring = std::exp(-dx * 1.2f), rib = std::exp(-dy * 1.2f);
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 3, 33);
-            // Kept dark: two tunnels are added, blurred and brightened on the beat.
-            Rgb c = rgb(0, 4, 16) * (0.5f + n);
-            c = c + rgb(0, 120, 140) * ring + rgb(10, 20, 110) * rib;
-            if (((x / 32) + (y / 32)) % 3 == 0 && dx > 6 && dy > 6) c = c + rgb(30, 0, 50);
+            float dx = std::min(cx, 31 - cx), dy = std::min(cy, 31 - cy);
+            int check = ((x / 32) + (y / 32)) & 1;
+            float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 2, 33);
+            Rgb c = rgb(0, 0, 8);
+            if (check) {
+                // A lit tile, brightest in its middle, cyan in the even rings and blue-violet in the odd.
+                float body = smoothstep(0, 5, std::min(dx, dy));
+                Rgb tone = (x / 32) % 2 ? rgb(40, 190, 230) : rgb(120, 60, 230);
+                c = tone * (0.45f + 0.35f * body + 0.2f * n);
+            } else if (std::min(dx, dy) < 2) {
+                c = rgb(10, 30, 60);  // the dark tiles keep a faint edge
+            }
+            if (((x / 32) + (y / 32)) % 4 == 1 && std::hypot(cx - 15.5f, cy - 15.5f) < 5) c = rgb(255, 120, 40);  // beacons
             img.at(x, y) = c;
         }
     }
@@ -458,12 +492,14 @@ Image make_wall_texture()
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 16, 3, 44);
-            Rgb c = mix(rgb(90, 95, 105), rgb(150, 155, 165), n);
-            int px = x % 128, py = y % 128;
-            if (px == 0 || py == 0) c = rgb(30, 30, 36);
-            else if (px == 1 || py == 1) c = rgb(190, 190, 200);
-            if ((px == 6 || px == 121) && (py == 6 || py == 121)) c = rgb(220, 220, 230);
+            // Broad panels of 64 with a lit top-left bevel and a shadowed bottom-right one,
+            // the light falling off across each panel in two steps: depth that survives
+            // 80 x 50. Only clean greys, which the cells show without dithering.
+            int px = x % 64, py = y % 64;
+            float g = px + py < 70 ? 128 : 104;
+            if (px < 3 || py < 3) g = 200;
+            else if (px > 59 || py > 59) g = 36;
+            Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
         }
     }
@@ -474,14 +510,14 @@ Image make_wall_texture()
         for (int x = 0; x < 256; ++x) {
             Rgb c = mix(rgb(60, 25, 0), rgb(230, 130, 40), shade);
             if (t > 0.2f && t < 0.3f) c = rgb(255, 220, 160);
-            if (x % 64 < 4) c = c * 0.5f;  // clamps
+            if (x % 64 < 6) c = c * 0.45f;  // clamps
             img.at(x, y) = c;
         }
     }
     // Vents and status lamps in the middle band.
     for (int y = 70; y < 110; ++y) {
         for (int x = 16; x < 112; ++x) {
-            if ((y - 70) % 6 < 3) img.at(x, y) = rgb(20, 20, 25);
+            if ((y - 70) % 8 < 4) img.at(x, y) = rgb(0, 0, 0);
         }
     }
     for (int k = 0; k < 6; ++k) {
@@ -489,18 +525,18 @@ Image make_wall_texture()
         for (int y = 76; y < 86; ++y) {
             for (int x = 150 + 16 * k; x < 160 + 16 * k && x < 250; ++x) {
                 float d = std::hypot(x - (154.5f + 16 * k), y - 80.5f);
-                img.at(x, y) = d < 4.5f ? mix(lamp, rgb(255, 255, 255), clamp01(0.6f - d / 3)) : rgb(25, 25, 30);
+                img.at(x, y) = d < 4.5f ? mix(lamp, rgb(255, 255, 255), clamp01(0.6f - d / 3)) : rgb(36, 36, 36);
             }
         }
     }
     for (int y = 94; y < 104; ++y) {  // a gauge bar
-        for (int x = 140; x < 244; ++x) img.at(x, y) = x < 200 ? rgb(255, 200, 0) : rgb(40, 40, 40);
+        for (int x = 140; x < 244; ++x) img.at(x, y) = x < 200 ? rgb(255, 200, 0) : rgb(36, 36, 36);
     }
     // Hazard stripes along the bottom.
     for (int y = 228; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             bool stripe = ((x + y) / 16) & 1;
-            img.at(x, y) = y < 231 || y > 252 ? rgb(30, 30, 30) : (stripe ? rgb(255, 210, 0) : rgb(20, 20, 20));
+            img.at(x, y) = y < 231 || y > 252 ? rgb(36, 36, 36) : (stripe ? rgb(255, 210, 0) : rgb(0, 0, 0));
         }
     }
     return img;
@@ -512,16 +548,16 @@ Image make_deck_texture()
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 4, 55);
-            Rgb c = mix(rgb(70, 80, 100), rgb(130, 140, 160), n);
+            // Clean greys only (see the wall).
             int px = x % 64, py = y % 64;
-            // Raised diamonds on a 32 grid, lit from the top left.
+            float g = 104;
+            // Raised diamonds on a 32 grid, lit from the top left, a flat top in the middle.
             int dx = x % 32 - 16, dy = y % 32 - 16;
             int dist = std::abs(dx) + std::abs(dy);
-            if (dist < 11) c = (dx + dy < 0) ? rgb(190, 200, 215) : rgb(45, 50, 65);
-            if (dist < 7) c = rgb(120, 130, 150);
-            if (px < 2 || py < 2) c = rgb(20, 20, 30);
-            if ((px == 4 || px == 59) && (py == 4 || py == 59)) c = rgb(230, 200, 60);
+            if (dist < 13) g = (dx + dy < 0) ? 200 : 36;
+            if (dist < 8) g = 128;
+            if (px < 3 || py < 3) g = 0;
+            Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
         }
     }
@@ -565,7 +601,7 @@ std::vector<PictureAsset> make_pictures()
     std::vector<PictureAsset> out;
     out.push_back(asset("font.pcx", make_font()));
     out.push_back(asset("flare2.pcx", make_flare(rgb(255, 240, 200), rgb(255, 110, 20))));
-    out.push_back(asset("flare3.pcx", make_flare(rgb(220, 250, 255), rgb(30, 110, 255))));
+    out.push_back(asset("flare3.pcx", make_flare(rgb(255, 255, 255), rgb(110, 190, 255), 40.0f)));
     out.push_back(asset("flare4.pcx", make_spark()));
     out.push_back(asset("vrom.pcx", make_title()));
     out.push_back(asset("layer.pcx", make_layer_mask()));
@@ -593,10 +629,10 @@ std::vector<PictureAsset> make_pictures()
     out.push_back(asset("akkaa.pcx", make_mask([](int x, int y) {
         return 1 - smoothstep(28, 31, std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT));
     })));
-    out.push_back(asset("envi3.pcx", make_env(rgb(20, 40, 160), rgb(120, 200, 255), rgb(255, 255, 255), rgb(150, 80, 20),
-                                             rgb(40, 15, 0), rgb(0, 0, 60), -0.35f, -0.45f)));
-    out.push_back(asset("envi4.pcx", make_env(rgb(120, 50, 0), rgb(255, 200, 60), rgb(255, 255, 200), rgb(170, 90, 0),
-                                             rgb(40, 10, 0), rgb(60, 0, 0), -0.3f, -0.5f)));
+    out.push_back(asset("envi3.pcx", make_env(rgb(50, 100, 255), rgb(140, 215, 255), rgb(255, 255, 255), rgb(255, 160, 60),
+                                             rgb(130, 60, 10), rgb(40, 40, 170), -0.35f, -0.45f)));
+    out.push_back(asset("envi4.pcx", make_env(rgb(160, 70, 0), rgb(255, 210, 80), rgb(255, 255, 200), rgb(255, 150, 30),
+                                             rgb(120, 45, 0), rgb(170, 40, 0), -0.3f, -0.5f)));
     out.push_back(asset("t1.pcx", make_env(rgb(60, 0, 90), rgb(220, 60, 220), rgb(255, 255, 255), rgb(0, 170, 90),
                                           rgb(0, 40, 20), rgb(0, 20, 60), -0.4f, -0.4f)));
     out.push_back(asset("t3.pcx", make_wall_texture()));

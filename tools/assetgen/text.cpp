@@ -13,13 +13,13 @@
 namespace {
 
 const char* const PAGES[7][5] = {
-    {"", "THANK YOU", "FOR WATCHING", "TAVRIN", ""},
     {"A DEMO FOR THE", "TEXT TERMINAL", "80 X 50 CELLS", "SIXTEEN COLOURS", "THREE SHADES"},
-    {"CODE", "TAVRIN", "", "GRAPHICS", "TAVRIN"},
-    {"MUSIC", "TAVRIN", "", "MODELS AND WORDS", "TAVRIN"},
+    {"NO PIXELS WERE", "HARMED: EACH ONE", "BECAME A CELL", "", "<<< >>>"},  // read before the flash of the last scene
+    {"CODE", "GRAPHICS", "MUSIC", "MODELS AND WORDS", "ALL BY TAVRIN"},
     {"GREETINGS TO", "EVERY TERMINAL", "EVERY CONSOLE", "AND EVERY VIEWER", "WHO READ THIS FAR"},
-    {"NO PIXELS WERE", "HARMED: EACH ONE", "BECAME A CELL", "", "<<< >>>"},
-    {"", "SEE YOU IN", "THE NEXT FRAME", "", "= TAVRIN ="},
+    {"", "SEE YOU IN", "THE NEXT FRAME", "", ""},
+    {"", "THANK YOU", "FOR WATCHING", "", ""},
+    {"", "", "= TAVRIN =", "", ""},
 };
 
 // Pads a line with spaces (4 pixels each) so that its glyphs sit in the

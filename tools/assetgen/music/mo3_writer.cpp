@@ -29,6 +29,9 @@ constexpr uint8_t CMD_NOTE = 0x01, CMD_INSTRUMENT = 0x02, CMD_VOLUME = 0x0F;
 uint8_t mo3_effect(uint8_t it_effect)
 {
     switch (it_effect) {
+    case FX_VOL_SLIDE: return 0x22;  // the IT and S3M volume slide
+    case FX_TONE_PORTA: return 0x06;  // parameters in IT's volume-column table would read back there
+    case FX_VIBRATO: return 0x07;    // parameters below 10 would read back as a volume-column vibrato
     case FX_EXTENDED: return 0x2B;
     case FX_GLOBAL_VOL: return 0x16;
     default: return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -36,54 +37,55 @@ struct OrderPlan {
 
 const OrderPlan PLAN[SONG_ORDERS] = {
     // flare tunnel intro: pad and drone, the flares fade in with the arpeggio
-    {"Am Am", "", "long", 52, 0, 0, 0, "", "", false},                   // 0
-    {"F F", "", "long", 52, 46, 0, 0, "", "", false},                    // 1
-    {"C G", "", "long", 52, 46, 0, 0, "", "", false},                    // 2
-    {"Am F", "", "long", 52, 55, 0, 0, "", "", false},                   // 3
+    {"Am Am", "", "long", 34, 0, 0, 0, "", "", false},                   // 0
+    {"F F", "", "long", 34, 34, 0, 0, "", "", false},                    // 1
+    {"C G", "", "long", 34, 34, 0, 0, "", "", false},                    // 2
+    {"Am F", "", "long", 34, 38, 0, 0, "", "", false},                   // 3
     // tube: the drums arrive, then the lead; the spin-out empties order 6
-    {"Am F", "four", "drive", 34, 36, 0, 0, "", "", false},              // 4
-    {"C G", "four", "drive", 34, 36, 44, 0, "A2", "", false},            // 5
-    {"Am F", "four", "drive", 34, 36, 44, 0, "A1", "", false},           // 6
+    {"Am F", "four", "drive", 36, 40, 0, 0, "", "", false},              // 4
+    {"C G", "four", "drive", 34, 36, 42, 0, "A2", "", false},            // 5
+    {"Am F", "four", "drive", 34, 36, 42, 0, "A1", "", false},           // 6
     // ball: half time with three hits
-    {"Dm Am", "half", "half", 36, 0, 46, 30, "C1", "KDmAm", false},      // 7
-    {"F Em", "half", "half", 36, 0, 46, 30, "C2", "KFEm", false},        // 8
+    {"Dm Am", "half", "half", 34, 0, 42, 28, "C1", "KDmAm", false},      // 7
+    {"F Em", "half", "half", 34, 0, 42, 28, "C2", "KFEm", false},        // 8
     // lens
-    {"Am F", "break", "pulse", 32, 34, 0, 40, "", "KAmF", false},        // 9
-    {"C G", "break", "pulse", 32, 34, 0, 40, "", "KCG", false},          // 10
+    {"Am F", "break", "pulse", 32, 36, 0, 40, "", "KAmF", false},        // 9
+    {"C G", "break", "pulse", 32, 36, 0, 40, "", "KCG", false},          // 10
     // wipe, then the pole fades in
     {"F G", "break", "drive", 32, 0, 44, 0, "B1", "", false},            // 11
     {"Em Am", "break", "drive", 32, 0, 44, 40, "B2", "KEmAm", true},     // 12
-    {"Am F", "four", "drive", 32, 34, 44, 36, "A1", "KAmF", true},       // 13
-    {"C G", "four", "drive", 32, 34, 44, 36, "A2", "KCG", true},         // 14
+    {"Am F", "four", "drive", 30, 32, 42, 34, "A1V", "KAmF", true},      // 13
+    {"C G", "four", "drive", 30, 32, 42, 34, "A2V", "KCG", true},        // 14
     // machine room
     {"Am Am", "machine", "machine", 28, 0, 0, 36, "", "KAmAm", true},    // 15
     {"F Em", "machine", "machine", 28, 36, 0, 0, "", "", false},         // 16
-    // flare tunnel again: a breakdown that builds
-    {"Am F", "", "long", 52, 46, 0, 0, "", "", false},                   // 17
-    {"C G", "", "long", 52, 46, 0, 41, "", "KCG", false},                // 18
-    {"Dm E", "", "long", 52, 50, 0, 41, "", "KDmE", false},              // 19
-    // welcome: the main theme
-    {"Am F", "four", "drive", 34, 36, 48, 0, "A1", "", false},           // 20
-    {"C G", "four", "drive", 34, 36, 48, 30, "A2", "KCG", false},        // 21
-    {"Am F", "four", "drive", 34, 36, 48, 30, "A1", "KAmF", false},      // 22
-    {"Dm E", "four", "drive", 34, 36, 48, 30, "A3", "KDmE", false},      // 23
-    // twin tunnels: the climax, kicks carry the sync effect
-    {"Am F", "drive", "pulse", 34, 40, 46, 34, "A1", "KAmF", true},      // 24
-    {"C G", "drive", "pulse", 34, 40, 46, 34, "A2", "KCG", true},        // 25
-    {"Am F", "drive", "pulse", 34, 40, 46, 34, "A1", "KAmF", true},      // 26
-    {"Dm E", "drive", "pulse", 34, 40, 46, 34, "A3", "KDmE", true},      // 27
+    // flare tunnel again: a quiet breakdown
+    {"Am F", "", "long", 28, 30, 0, 0, "", "", false},                   // 17
+    {"C G", "", "long", 28, 30, 0, 28, "", "KCG", false},                // 18
+    {"Dm E", "", "long", 30, 32, 0, 28, "", "KDmE", false},              // 19
+    // welcome: the screen is dark until the strip enters, so the music holds
+    // its breath over F and G and drops with the pattern at order 21
+    {"F G", "", "long", 32, 34, 0, 0, "", "", false},                    // 20
+    {"Am F", "four", "drive", 30, 32, 42, 0, "A1", "", false},           // 21
+    {"C G", "four", "drive", 30, 32, 42, 28, "A2", "KCG", false},        // 22
+    {"Dm E", "four", "drive", 30, 32, 42, 28, "A3", "KDmE", false},      // 23
+    // twin tunnels: the climax, new chords and a new voice an octave up; kicks carry the sync effect
+    {"F G", "drive", "pulse", 36, 40, 45, 36, "D1", "KFG", true},        // 24
+    {"Em Am", "drive", "pulse", 36, 40, 45, 36, "D2", "KEmAm", true},    // 25
+    {"F G", "drive", "pulse", 36, 40, 45, 36, "D3", "KFG", true},        // 26
+    {"Dm E", "drive", "pulse", 36, 40, 45, 36, "D4", "KDmE", true},      // 27
     // warp
-    {"Am F", "break", "drive", 34, 36, 44, 0, "A1", "", false},          // 28
+    {"Am F", "break", "drive", 34, 36, 44, 0, "A1V", "", false},         // 28
     // tangent lens, then the closing text pages
-    {"F G", "calm", "long", 46, 36, 0, 43, "", "KFG", true},             // 29
-    {"Em Am", "calm", "long", 46, 36, 0, 43, "", "KEmAm", true},         // 30
-    {"F G", "calm", "long", 46, 36, 45, 0, "B1", "", false},             // 31
-    {"Em Am", "calm", "long", 46, 36, 45, 0, "B2", "", false},           // 32
-    {"F C", "", "long", 46, 31, 0, 45, "", "KFC", true},                 // 33
-    {"Dm Am", "", "long", 44, 31, 40, 0, "C1", "", false},               // 34
-    {"F G", "", "long", 41, 28, 0, 43, "", "KFG", true},                 // 35
-    {"Dm E", "", "long", 39, 26, 36, 0, "A3", "", false},                // 36
-    {"F G Am Am", "", "long", 39, 0, 36, 36, "END", "KEND", true},       // 37: 128 rows
+    {"F G", "calm", "long", 28, 26, 0, 32, "", "KFG", true},             // 29
+    {"Em Am", "calm", "long", 28, 26, 0, 32, "", "KEmAm", true},         // 30
+    {"F G", "calm", "long", 28, 26, 34, 0, "B1", "", false},             // 31
+    {"Em Am", "calm", "long", 28, 26, 34, 0, "B2", "", false},           // 32
+    {"F C", "", "long", 30, 24, 0, 36, "", "KFC", true},                 // 33
+    {"Dm Am", "", "long", 28, 24, 32, 0, "C1", "", false},               // 34
+    {"F G", "", "long", 26, 22, 0, 34, "", "KFG", true},                 // 35
+    {"Dm E", "", "long", 26, 20, 30, 0, "A3", "", false},                // 36
+    {"F G Am Am", "", "long", 26, 0, 30, 30, "END", "KEND", true},       // 37: 128 rows
 };
 
 // Melodies: one token per 2 rows; a note name starts a note, "." holds it,
@@ -97,6 +99,14 @@ const Phrase PHRASES[] = {
     {"A1", "E5 . . . A5 . . . B5 . C6 . B5 . A5 . | C6 . . . . . A5 . F5 . . . A5 . C6 ."},
     {"A2", "E6 . . . D6 . C6 . G5 . . . . . E5 . | D6 . . . . . . . B5 . G5 . A5 . B5 ."},
     {"A3", "F6 . . . E6 . D6 . A5 . . . F5 . A5 . | G#5 . . . B5 . . . E6 . . . - . . ."},
+    // The theme varied for its returns (the pole, the warp): answered higher, ending elsewhere.
+    {"A1V", "E5 . . . A5 . . . B5 . C6 . E6 . D6 . | C6 . . . . . A5 . F5 . A5 . C6 . F6 ."},
+    {"A2V", "E6 . . . G6 . E6 . D6 . . . C6 . B5 . | D6 . . . . . . . G6 . F6 . D6 . B5 ."},
+    // The climax's hook, an octave above the theme, over its new chords.
+    {"D1", "A5 . C6 . F6 . . . E6 . C6 . A5 . C6 . | D6 . . . B5 . G5 . B5 . D6 . G6 . . ."},
+    {"D2", "G6 . . . F#6 . E6 . B5 . . . E6 . G6 . | A6 . . . . . E6 . C6 . . . E6 . A6 ."},
+    {"D3", "C7 . . . A6 . F6 . A6 . C7 . A6 . F6 . | D7 . . . B6 . G6 . D6 . G6 . B6 . D7 ."},
+    {"D4", "F6 . . . E6 . D6 . A5 . D6 . F6 . A6 . | G#6 . . . . . . . B6 . . . E6 . . ."},
     {"B1", "A5 . . . . . C6 . . . B5 . A5 . G5 . | B5 . . . . . D6 . . . C6 . B5 . G5 ."},
     {"B2", "B5 . . . G5 . . . E5 . . . G5 . B5 . | C6 . . . . . . . . . . . - . . ."},
     {"C1", "D6 . . . . . . . F6 . E6 . D6 . . . | C6 . . . . . . . E5 . . . - . . ."},
@@ -154,7 +164,7 @@ const BassFigure BASS[] = {
     {"long", "R . . . . . . . . . . . . . . ."},
     {"drive", "R . . R . . R . - R . . O . R ."},
     {"half", "R . . . . . . . . . . . R . F ."},
-    {"pulse", "R - R - R - R - R - R - O - R -"},
+    {"pulse", "- . R - - . R - - . R - - . O -"},  // off the beat, between the kicks
     {"machine", "R - - R - - R - O - R - - R F -"},
 };
 
@@ -242,9 +252,9 @@ public:
 
     NoteCell& at(int row, int ch) { return cells_[static_cast<size_t>(row) * CH_COUNT + ch]; }
 
-    // A note at `row` lasting `len` rows. Looped samples need `release`: the
-    // volume steps down over the last rows and ends at 0, unless another note
-    // already sits on the row after.
+    // A note at `row` lasting `len` rows. Looped samples need `release`: a volume
+    // slide (every tick, so it is smooth) takes it down over its last rows to 0,
+    // unless another note already sits on the row after.
     void note(int ch, int row, int len, int note, int sample, double vol, bool release)
     {
         if (row < 0 || row >= TOTAL_ROWS || vol < 0.5) return;
@@ -255,11 +265,27 @@ public:
         if (!release) return;
         int end = std::min(row + len, TOTAL_ROWS);
         int ramp = std::min(3, len - 1);
+        // Three sliding ticks a row at speed 4.
+        const uint8_t rate = static_cast<uint8_t>(std::clamp(static_cast<int>(std::ceil(vol / (3.0 * std::max(ramp, 1)))), 1, 15));
         for (int i = 1; i <= ramp; ++i) {
             NoteCell& r = at(end - ramp - 1 + i, ch);
-            if (r.note == NOTE_NONE) r.vol = clamp_vol(vol * (ramp + 1 - i) / (ramp + 1));
+            if (r.note == NOTE_NONE) {
+                r.effect = FX_VOL_SLIDE;
+                r.param = rate;
+            }
         }
         if (end < TOTAL_ROWS && at(end, ch).note == NOTE_NONE && at(end, ch).vol == VOL_NONE) at(end, ch).vol = 0;
+    }
+
+    // Vibrato on a held note: from `delay` rows after its start to the row before `until`.
+    void vibrato(int ch, int row, int until, int delay, uint8_t param)
+    {
+        for (int r = row + delay; r < std::min(until, TOTAL_ROWS); ++r) {
+            NoteCell& c = at(r, ch);
+            if (c.note != NOTE_NONE || c.effect != FX_NONE) break;
+            c.effect = FX_VIBRATO;
+            c.param = param;
+        }
     }
 
     void effect(int ch, int row, uint8_t fx, uint8_t param)
@@ -294,9 +320,12 @@ double part_gain(int order, int row)
     return 1.0;
 }
 
+// The drums stop where the pictures fade out: the fade is a breath, and the next
+// section comes back as an entry rather than a jump in level.
 bool drums_muted(int order, int row)
 {
-    return (order == 6 && row >= 11) || (order == 23 && row >= 56);
+    return (order == 6 && row >= 11) || (order == 23 && row >= 56) || (order == 10 && row >= 40) ||
+           (order == 12 && row >= 44) || (order == 28 && row >= 48);
 }
 
 void place_drums(Arranger& a, int order, std::vector<int>& kick_rows)
@@ -308,13 +337,13 @@ void place_drums(Arranger& a, int order, std::vector<int>& kick_rows)
         int row = order_start(order) + r;
         int i = r % BAR;
         auto vel = [](char c) { return c == 'x' ? 60.0 : c == 'o' ? 46.0 : c == 'h' ? 30.0 : 0.0; };
-        // Kick and snare sit below the other hits: their joint peaks set the master's headroom.
-        const double kick_gain = 0.8;
+        // The kick leads the mix; the pad and arpeggio leave it room.
+        const double kick_gain = order >= 24 && order <= 27 ? 0.95 : 0.88;
         if (g->kick[i] != '.') {
             a.note(CH_KICK, row, 1, 60, SMP_KICK, vel(g->kick[i]) * kick_gain, false);
             kick_rows.push_back(row);
         }
-        if (g->snare[i] != '.') a.note(CH_SNARE, row, 1, 60, SMP_SNARE, vel(g->snare[i]) * 0.75, false);
+        if (g->snare[i] != '.') a.note(CH_SNARE, row, 1, 60, SMP_SNARE, vel(g->snare[i]) * 0.8, false);
         if (g->hats[i] == 'o') a.note(CH_HATS, row, 1, 60, SMP_HAT_OPEN, 26, false);
         else if (g->hats[i] != '.') a.note(CH_HATS, row, 1, 60, SMP_HAT_CLOSED, vel(g->hats[i]) * 0.6, false);
         if (g->perc[i] != '.') a.note(CH_PERC, row, 1, 72, SMP_SNARE, vel(g->perc[i]) * 0.35, false);
@@ -364,7 +393,7 @@ void place_harmony(Arranger& a, int order)
                 int r = static_cast<int>(i) * STEP;
                 int row = bar_row + r;
                 double gain = (order == 6 && static_cast<int>(bar) * BAR + r >= 11) ? 0.0 : 1.0;
-                double vol = (order <= 3 || order >= 29 || (order >= 17 && order <= 19)) ? 34.0 : 52.0;
+                double vol = (order <= 3 || order >= 29 || (order >= 17 && order <= 20)) ? 30.0 : 52.0;
                 if (t[i] == "-") {
                     if (a.at(row, CH_BASS).note == NOTE_NONE) a.at(row, CH_BASS).vol = 10;
                     if (a.at(row + 1, CH_BASS).note == NOTE_NONE) a.at(row + 1, CH_BASS).vol = 0;
@@ -393,7 +422,11 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
     if (!text || vol <= 0) return;
     std::vector<std::string> t = tokens_of(text);
     int start = order_start(order);
+    // The climax's hook and the second theme glide between legato steps.
+    const bool glides = ch == CH_LEAD && ((order >= 24 && order <= 27) || std::strncmp(name, "B", 1) == 0);
+    int previous = -1;  // the note still held when this one starts, or -1
     for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == "-") previous = -1;
         if (t[i] == "." || t[i] == "-") continue;
         size_t end = i + 1;
         while (end < t.size() && t[end] == ".") ++end;
@@ -403,7 +436,14 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
         if (order == 6 && r < 11 && r + len > 11) len = 11 - r;  // the spin-out cuts the line
         // A note that runs into the next note is not released: the new note takes over.
         bool rest_after = end >= t.size() || t[end] == "-" || len < written_len;
-        a.note(ch, start + r, len, parse_note(t[i]), sample, vol * part_gain(order, r), looped && rest_after);
+        const int n = parse_note(t[i]);
+        a.note(ch, start + r, len, n, sample, vol * part_gain(order, r), looped && rest_after);
+        if (glides && previous >= 0 && n != previous && std::abs(n - previous) <= 2)
+            a.effect(ch, start + r, FX_TONE_PORTA, 0x0C);  // 3/4 semitone a tick: a step takes a row or less
+        previous = n;
+        // Held lead notes sing: a gentle vibrato after the attack, kept clear of the release.
+        if (ch == CH_LEAD && looped && len >= 6)
+            a.vibrato(ch, start + r, start + r + len - (rest_after ? 3 : 0), 3, order >= 24 && order <= 27 ? 0x46 : 0x34);
     }
 }
 
@@ -426,7 +466,7 @@ void place_cues(Arranger& a)
                                     {17, 0, 40}, {17, 32, 40}, {18, 0, 44}, {18, 32, 48}};
     for (const auto& s : SWELLS) a.note(CH_FX, at_row(s[0], s[1]), 1, 60, SMP_SWELL, s[2], false);
     // Build-ups: a riser and a snare roll into the drums.
-    for (int order : {3, 19}) {
+    for (int order : {3, 20}) {
         a.note(CH_FX2, at_row(order, 30), 1, 60, SMP_RISER, 44, false);
         for (int r = 48; r < 64; r += (r < 56 ? 2 : 1))
             a.note(CH_SNARE, at_row(order, r), 1, 60, SMP_SNARE, 20 + (r - 48) * 2.2, false);
@@ -434,12 +474,12 @@ void place_cues(Arranger& a)
     a.note(CH_FX2, at_row(6, 30), 1, 60, SMP_RISER, 36, false);
     // Snare fills that close the four-bar phrases of the grooves.
     static const char FILL[] = "x.o.x.oox.o.xoxx";  // rows 48..63
-    for (int order : {5, 9, 13, 21, 26})
+    for (int order : {5, 9, 13, 22, 26})
         for (int r = 0; r < 16; ++r)
             if (FILL[r] != '.')
                 a.note(CH_SNARE, at_row(order, 48 + r), 1, 60, SMP_SNARE, (FILL[r] == 'x' ? 36.0 : 24.0) + r, false);
     // Crashes where the drums arrive and on the scene changes of the climax.
-    for (int order : {4, 20, 24, 25, 26, 27}) a.note(CH_FX2, at_row(order, 0), 1, 60, SMP_CRASH, 46, false);
+    for (int order : {4, 21, 24, 25, 26, 27}) a.note(CH_FX2, at_row(order, 0), 1, 60, SMP_CRASH, 40, false);
     a.note(CH_FX2, at_row(33, 0), 1, 60, SMP_CRASH, 40, false);
     // The spin-out: a falling sweep, the band stops.
     a.note(CH_FX, at_row(6, 11), 1, 60, SMP_SWEEP, 60, false);
@@ -448,27 +488,29 @@ void place_cues(Arranger& a)
     // Three accented hits on the ball: impact, crash and a stab on the chord.
     static const int HITS[][3] = {{7, 32, 57}, {8, 0, 62}, {8, 32, 64}};
     for (const auto& h : HITS) {
-        a.note(CH_FX, at_row(h[0], h[1]), 1, 60, SMP_IMPACT, 62, false);
+        a.note(CH_FX, at_row(h[0], h[1]), 1, 60, SMP_IMPACT, 54, false);
         a.note(CH_FX2, at_row(h[0], h[1]), 1, 60, SMP_CRASH, 50, false);
         a.note(CH_PERC, at_row(h[0], h[1]), 1, h[2], SMP_STAB, 50, false);
     }
-    // Three stabs closing the welcome: E minor, G minor, A minor.
-    static const int STABS[][2] = {{56, 64}, {59, 67}, {62, 69}};
+    // Three stabs closing the welcome, rising over its E major: E, B, E an octave up.
+    static const int STABS[][2] = {{56, 64}, {59, 71}, {62, 76}};
     for (const auto& s : STABS) {
         a.note(CH_PERC, at_row(23, s[0]), 1, s[1], SMP_STAB, 58, false);
         a.note(CH_SNARE, at_row(23, s[0]), 1, 60, SMP_SNARE, 50, false);
     }
     a.note(CH_FX, at_row(23, 56), 1, 60, SMP_IMPACT, 44, false);
-    // Fades that follow the pictures.
-    place_global_fade(a, 10, 32, 62, 128, 40);
+    // The last one stops as the climax lands on F: E against F would rub.
+    if (a.at(at_row(24, 0), CH_PERC).note == NOTE_NONE) a.at(at_row(24, 0), CH_PERC).note = NOTE_CUT;
+    // Fades that follow the pictures: dips where the groove stops and comes back, deep only into the quiet parts.
+    place_global_fade(a, 10, 32, 62, 128, 72);
     place_global_fade(a, 11, 0, 0, 128, 128);
-    place_global_fade(a, 12, 36, 62, 128, 72);
+    place_global_fade(a, 12, 36, 62, 128, 88);
     place_global_fade(a, 13, 0, 0, 128, 128);
     place_global_fade(a, 15, 0, 14, 128, 56);
     place_global_fade(a, 15, 16, 22, 72, 128);
     place_global_fade(a, 16, 48, 62, 128, 24);
     place_global_fade(a, 17, 0, 0, 128, 128);
-    place_global_fade(a, 28, 40, 62, 128, 36);
+    place_global_fade(a, 28, 40, 62, 128, 64);
     place_global_fade(a, 29, 0, 0, 128, 128);
     place_global_fade(a, SONG_ORDERS - 1, 96, 124, 128, 0);
 }
@@ -482,7 +524,7 @@ Song build_song()
     song.speed = 4;
     song.tempo = 125;
     song.global_volume = 128;
-    song.mix_volume = 52;  // with the part volumes: about -14 LUFS, peaks near -1.5 dBFS
+    song.mix_volume = 58;  // with the part volumes: about -14 LUFS, peaks near -1.5 dBFS
     song.samples = synth_samples();
     // Panning 0 (left) .. 64 (right): drums and bass in the middle, pads wide,
     // echoes on the side opposite their source.
@@ -495,7 +537,7 @@ Song build_song()
         const OrderPlan& p = PLAN[order];
         place_drums(a, order, kick_rows);
         place_harmony(a, order);
-        place_line(a, order, CH_LEAD, p.lead_phrase, SMP_LEAD, p.lead, true);
+        place_line(a, order, CH_LEAD, p.lead_phrase, order >= 24 && order <= 27 ? SMP_SAW_LEAD : SMP_LEAD, p.lead, true);
         if (p.counter_bell) place_line(a, order, CH_COUNTER, p.counter_phrase, SMP_BELL, p.counter * 1.1, false);
         else place_line(a, order, CH_COUNTER, p.counter_phrase, SMP_LEAD, p.counter * 0.8, true);
     }

@@ -14,6 +14,9 @@ constexpr uint8_t VOL_NONE = 255;   // NoteCell.vol: empty volume column
 
 // IT effect letters as numbers (A = 1 ... Z = 26); 0 is no effect.
 constexpr uint8_t FX_NONE = 0;
+constexpr uint8_t FX_VOL_SLIDE = 4;      // Dxy, here D0y: down y per tick
+constexpr uint8_t FX_TONE_PORTA = 7;     // Gxx: glide to the row's note
+constexpr uint8_t FX_VIBRATO = 8;        // Hxy: speed x, depth y
 constexpr uint8_t FX_EXTENDED = 19;      // Sxy; S2x is the show's sync effect
 constexpr uint8_t FX_GLOBAL_VOL = 22;    // Vxx, 0..128
 

@@ -113,7 +113,7 @@ Sample snare()
         double tone = (std::sin(2.0 * PI * 185.0 * t) + 0.5 * std::sin(2.0 * PI * 330.0 * t)) * std::exp(-t / 0.05);
         double n = noise.next();
         double rattle = (0.6 * bp(n, 3500.0, 0.7) + 0.5 * lp(n)) * std::exp(-t / 0.1);
-        x[i] = 0.7 * tone + rattle;
+        x[i] = 0.45 * tone + 1.2 * rattle;  // mostly crack: it has to cut through the pad
     }
     return make("snare", finish(x, 1.0, 20, 800));
 }
@@ -159,7 +159,10 @@ Sample bass()
 // A looped additive voice: `voices` detunes by whole cycles per loop, so every
 // partial completes an integer number of cycles between loop start and end.
 // The period at the base pitch is 168 samples (262.5 Hz); c5_speed retunes to C.
-Sample looped_voice(const char* name, int partials, bool square, int voices, double attack_s, double peak)
+// `bright` sets the saw's spectral tilt; `sweep` (0..1) lets the upper partials
+// swell and fall once per loop, a slow filter movement that stays seamless.
+Sample looped_voice(const char* name, int partials, bool square, int voices, double attack_s, double peak,
+                    double bright = 0.55, double sweep = 0.0)
 {
     constexpr int PERIOD = 168;
     constexpr int LOOP_PERIODS = 200;
@@ -173,10 +176,17 @@ Sample looped_voice(const char* name, int partials, bool square, int voices, dou
         double start_phase = 0.7 * v;
         for (int k = 1; k <= partials; ++k) {
             if (square && k % 2 == 0) continue;
-            double amp = square ? 1.0 / k : saw_partial(k, 0.55);
+            double amp = square ? 1.0 / k : saw_partial(k, bright);
             double w = 2.0 * PI * hz * k / RATE;
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] += amp * std::sin(w * static_cast<double>(i) + start_phase * k);
+            double depth = sweep * std::min(1.0, (k - 1) / 4.0);
+            for (size_t i = 0; i < x.size(); ++i) {
+                double lfo = 1.0;
+                if (depth > 0) {
+                    size_t j = i < attack ? 0 : i - attack;  // the loop starts where the attack ends
+                    lfo = 1.0 - depth * (0.5 + 0.5 * std::cos(2.0 * PI * static_cast<double>(j) / static_cast<double>(loop_len)));
+                }
+                x[i] += amp * lfo * std::sin(w * static_cast<double>(i) + start_phase * k);
+            }
         }
     }
     for (size_t i = 0; i < attack; ++i) x[i] *= static_cast<double>(i) / static_cast<double>(attack);
@@ -268,14 +278,14 @@ Sample impact()
 
 Sample stab()
 {
-    // A minor triad on C-5 (root, minor third, fifth) of bright saws; pitched like any note.
+    // A power chord on C-5 (root, fifth, octave) of bright saws; pitched like any note.
     std::vector<double> x = silence(0.6);
-    static const double INTERVALS[3] = {0.0, 3.0, 7.0};
     for (size_t i = 0; i < x.size(); ++i) {
         double t = static_cast<double>(i) / RATE;
         double bright = 0.45 + 0.5 * std::exp(-t / 0.08);
         double v = 0.0;
-        for (double iv : INTERVALS) {
+        for (int semis : STAB_INTERVALS) {
+            double iv = semis;
             double hz = note_hz(60.0 + iv);
             for (int k = 1; k <= 12; ++k) v += saw_partial(k, bright) * std::sin(2.0 * PI * hz * k * t * (1.0 + 0.002 * iv));
         }
@@ -324,7 +334,8 @@ std::vector<Sample> synth_samples()
     s.push_back(hat("hat", 0.09, 0.018, 29));
     s.push_back(hat("open hat", 0.5, 0.13, 31));
     s.push_back(bass());
-    s.push_back(looped_voice("pad", 14, false, 3, 0.35, 1.0));
+    // The pad is dark (its partials fall steeply) and breathes: the middle belongs to the lead.
+    s.push_back(looped_voice("pad", 14, false, 3, 0.35, 1.0, 0.3, 0.6));
     s.push_back(arp());
     s.push_back(looped_voice("lead", 16, true, 2, 0.015, 1.0));
     s.push_back(bell());
@@ -334,5 +345,7 @@ std::vector<Sample> synth_samples()
     s.push_back(stab());
     s.push_back(riser());
     s.push_back(sweep());
+    // The climax's new voice: three detuned bright saws.
+    s.push_back(looped_voice("saw lead", 20, false, 3, 0.01, 1.0, 0.8));
     return s;
 }

@@ -24,7 +24,13 @@ enum SampleId : int {
     SMP_STAB,
     SMP_RISER,
     SMP_SWEEP,
+    SMP_SAW_LEAD,
 };
-constexpr int SAMPLE_COUNT = SMP_SWEEP;
+constexpr int SAMPLE_COUNT = SMP_SAW_LEAD;
+
+// The stab is one chord sample played at any pitch: these are its notes in
+// semitones above the played note (root, fifth, octave: no third, so it sits
+// on major and minor chords alike).
+constexpr int STAB_INTERVALS[3] = {0, 7, 12};
 
 std::vector<Sample> synth_samples();
