@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/program_path.h"
 #include "platform/terminal.h"
+#include "shell/asset_path.h"
 #include "shell/frame_driver.h"
 #include "shell/globals.h"
 #include "shell/load_errors.h"
@@ -48,11 +50,17 @@ int run_show(int argc, char** argv)
         g_color_mode = false;
     }
 
+    bool data_found = select_data_dir();
     load_all();
     if (!asset_errors().empty()) {
         std::printf("\n");
         for (const std::string& line : asset_errors()) {
             std::printf("%s\n", line.c_str());
+        }
+        if (!data_found) {
+            std::string installed = installed_data_dir(program_path());
+            std::fprintf(stderr, "tavrin: no data folder: neither ./data nor %s exists\n",
+                         installed.empty() ? INSTALLED_DATA_DIR : installed.c_str());
         }
         return 1;
     }
