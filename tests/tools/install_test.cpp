@@ -152,6 +152,13 @@ std::set<std::string> generated_data_names()
     return names;
 }
 
+// A build with AddressSanitizer: its programs start slower and are not what a
+// package ships.
+bool sanitizer_build()
+{
+    return has(read_file(build_dir() / "CMakeCache.txt"), "TAVRIN_SANITIZE:BOOL=ON");
+}
+
 // Every "--word" in text.
 std::set<std::string> long_options(const std::string& text)
 {
@@ -261,7 +268,7 @@ TEST_F(Installed, ManualPagesDocumentEveryOption)
 }
 
 // Without a terminal and without any data: both answer, exit 0, load nothing,
-// and take well under 0.1 s (best of five, so a busy machine does not decide).
+// and take under 0.1 s (best of five, so a busy machine does not decide).
 TEST_F(Installed, HelpAndVersionAnswerAtOnceWithoutTerminalOrData)
 {
     TempDir empty;
@@ -287,7 +294,7 @@ TEST_F(Installed, HelpAndVersionAnswerAtOnceWithoutTerminalOrData)
             EXPECT_EQ(r.output, c.expected);
             best = std::min(best, r.seconds);
         }
-        EXPECT_LT(best, 0.1);
+        EXPECT_LT(best, sanitizer_build() ? 1.0 : 0.1);
     }
     EXPECT_TRUE(has(show_usage(), "../share/tavrin/data"));
 }
@@ -493,6 +500,9 @@ void check_lintian(const fs::path& deb)
 // The Debian package, made by cpack from the test's build in a scratch folder.
 TEST(DebianPackage, HoldsEverythingRunsUnpackedAndPassesLintian)
 {
+    if (sanitizer_build()) {
+        GTEST_SKIP() << "the package is made from the release build";
+    }
     for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "file"}) {
         if (!tool_available(tool)) {
             GTEST_SKIP() << tool << " is not installed";
