@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,7 +57,8 @@ private:
 struct ProgramRun {
     int status = -1;  // exit status, -1 when killed
     std::string output;  // stdout and stderr together
-    double seconds = 0;
+    double seconds = 0;      // wall time
+    double cpu_seconds = 0;  // the program's own user + system time
 };
 
 // Runs program with args in dir, stdin from /dev/null and stdout/stderr into a
@@ -98,7 +100,10 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
     }
     close(out[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -267,8 +272,10 @@ TEST_F(Installed, ManualPagesDocumentEveryOption)
     }
 }
 
-// Without a terminal and without any data: both answer, exit 0, load nothing,
-// and take under 0.1 s (best of five, so a busy machine does not decide).
+// Without a terminal and without any data: both answer, exit 0 and load
+// nothing. "At once" is checked as the program's own CPU time, under 0.1 s
+// (loading alone takes several times that): wall time on a shared, loaded
+// machine measures the other processes, so it only gets a hang bound.
 TEST_F(Installed, HelpAndVersionAnswerAtOnceWithoutTerminalOrData)
 {
     TempDir empty;
@@ -287,14 +294,17 @@ TEST_F(Installed, HelpAndVersionAnswerAtOnceWithoutTerminalOrData)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
+        double best_cpu = 1e9;
+        double best_wall = 1e9;
+        for (int i = 0; i < 3; ++i) {
             ProgramRun r = run_in(empty.path(), program, c.args);
             ASSERT_EQ(r.status, 0) << r.output;
             EXPECT_EQ(r.output, c.expected);
-            best = std::min(best, r.seconds);
+            best_cpu = std::min(best_cpu, r.cpu_seconds);
+            best_wall = std::min(best_wall, r.seconds);
         }
-        EXPECT_LT(best, sanitizer_build() ? 1.0 : 0.1);
+        EXPECT_LT(best_cpu, sanitizer_build() ? 1.0 : 0.1);
+        EXPECT_LT(best_wall, 2.0);
     }
     EXPECT_TRUE(has(show_usage(), "../share/tavrin/data"));
 }
