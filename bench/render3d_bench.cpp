@@ -13,6 +13,7 @@
 #include "scenes/machine_room.h"
 #include "scenes/pole.h"
 #include "shell/globals.h"
+#include "support/scene_env.h"
 
 namespace {
 
@@ -82,11 +83,7 @@ void setup_buffers()
         return;
     }
     done = true;
-    g_frame = new Pixel[FRAME_SIZE]();
-    g_depth = new int32_t[FRAME_SIZE]();
-    g_scratch = new Pixel[FRAME_SIZE]();
-    g_pcx_palette = new Pixel[256]();
-    build_trig_tables();
+    prepare_show_buffers();
 }
 
 Mesh& projected_sphere()
@@ -102,9 +99,10 @@ Mesh& projected_sphere()
 
 void BM_EnvCoordsScan(benchmark::State& state)
 {
-    Mesh& mesh = projected_sphere();
+    Mesh mesh = projected_sphere();
+    mesh.vertex_faces = nullptr;  // the plain scan; the arrays are shared
     for (auto _ : state) {
-        compute_env_coords_scan(mesh);
+        compute_env_coords(mesh);
         benchmark::DoNotOptimize(mesh.tex_u[7]);
     }
     state.SetLabel(std::to_string(mesh.vertex_count) + " vertices, " +

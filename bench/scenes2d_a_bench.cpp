@@ -17,6 +17,7 @@
 #include "shell/globals.h"
 #include "shell/load_errors.h"
 #include "shell/numeric.h"
+#include "support/scene_env.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ void prepare()
         return;
     }
     done = true;
-    g_pcx_palette = new Pixel[256]();
-    g_frame = new Pixel[FRAME_SIZE]();
-    g_depth = new int32_t[FRAME_SIZE]();
-    g_scratch = new Pixel[FRAME_SIZE]();
-    build_trig_tables();
+    prepare_show_buffers();
 
     load_font();
     flare_tunnel_load();

@@ -13,35 +13,28 @@
 #include "scenes/twin_tunnels.h"
 #include "scenes/warp.h"
 #include "scenes/welcome.h"
+#include "assetgen/pcx_writer.h"
 #include "shell/globals.h"
+#include "shell/numeric.h"
+#include "support/scene_env.h"
 
 namespace {
 
-// An 8-bit PCX of w x h with index (3x + 5y + seed) & 255, every pixel written
-// as a run of one; palette entry i is (i, 255 - i, 7i & 255).
+// An 8-bit PCX of w x h with index (3x + 5y + seed) & 255; palette entry i
+// is (i, 255 - i, 7i & 255).
 void write_bench_pcx(const std::filesystem::path& path, int w, int h, int seed)
 {
-    std::vector<uint8_t> out(128, 0);
-    out[0] = 10;
-    out[1] = 5;
-    out[2] = 1;
-    out[3] = 8;
-    out[8] = static_cast<uint8_t>((w - 1) & 0xff);
-    out[9] = static_cast<uint8_t>((w - 1) >> 8);
-    out[10] = static_cast<uint8_t>((h - 1) & 0xff);
-    out[11] = static_cast<uint8_t>((h - 1) >> 8);
+    std::vector<uint8_t> indices(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            out.push_back(0xc1);
-            out.push_back(static_cast<uint8_t>((3 * x + 5 * y + seed) & 255));
+            indices[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>((3 * x + 5 * y + seed) & 255);
         }
     }
-    out.push_back(12);
+    std::vector<Pixel> palette(256);
     for (int i = 0; i < 256; ++i) {
-        out.push_back(static_cast<uint8_t>(i));
-        out.push_back(static_cast<uint8_t>(255 - i));
-        out.push_back(static_cast<uint8_t>((7 * i) & 255));
+        palette[i] = make_pixel(i, 255 - i, (7 * i) & 255);
     }
+    const std::vector<uint8_t> out = encode_pcx(w, h, indices, palette);
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
@@ -53,15 +46,7 @@ void load_scenes_once()
         return;
     }
     loaded = true;
-    if (g_pcx_palette == nullptr) {
-        g_pcx_palette = new Pixel[256]();
-    }
-    if (g_frame == nullptr) {
-        g_frame = new Pixel[FRAME_SIZE]();
-        g_depth = new int32_t[FRAME_SIZE]();
-        g_scratch = new Pixel[FRAME_SIZE]();
-    }
-    build_trig_tables();
+    prepare_show_buffers();
 
     namespace fs = std::filesystem;
     std::random_device rd;

@@ -1,6 +1,6 @@
 // Scaled sprite blitters. The source is stepped in 16.16 fixed point: one
-// destination pixel moves src_w * 65536 / w source columns (and likewise for
-// rows); the source column is the position >> 16. Placement works in 64 bits
+// destination pixel moves src_w * FIX16_ONE / w source columns (and likewise for
+// rows); the source column is the position >> FIX16_SHIFT. Placement works in 64 bits
 // so far-off centres cannot wrap back onto the frame.
 #include "gfx2d/blit.h"
 
@@ -13,7 +13,7 @@ struct BlitSpan {
     int64_t left, top;     // destination position of source (0, 0)
     int32_t i0, i1;        // destination rows top + i0 .. top + i1 - 1 are on the frame
     int32_t j0, j1;        // likewise for columns
-    int32_t xstep, ystep;  // 16.16
+    Fix16 xstep, ystep;
 };
 
 // Sizes above this would overflow the 16.16 positions.
@@ -39,8 +39,8 @@ bool blit_span(int32_t src_w, int32_t src_h, int32_t w, int32_t h, int32_t cx, i
     span->j0 = static_cast<int32_t>(left < 0 ? -left : 0);
     span->j1 = static_cast<int32_t>(left + w > FRAME_W ? FRAME_W - left : w);
     // Truncating divisions of positive values.
-    span->xstep = src_w * 65536 / w;
-    span->ystep = src_h * 65536 / h;
+    span->xstep = src_w * FIX16_ONE / w;
+    span->ystep = src_h * FIX16_ONE / h;
     return span->i0 < span->i1 && span->j0 < span->j1;
 }
 
@@ -61,13 +61,13 @@ void blit_add_scaled(const Pixel* src, Pixel* dst, int32_t src_w, int32_t src_h,
     }
     const double g = gain;
     // Positions of skipped rows and columns still advance: i * step is their sum.
-    int32_t ypos = s.i0 * s.ystep;
+    Fix16 ypos = s.i0 * s.ystep;
     for (int32_t i = s.i0; i < s.i1; ++i, ypos += s.ystep) {
-        const Pixel* src_row = src + (ypos >> 16) * src_w;
+        const Pixel* src_row = src + (ypos >> FIX16_SHIFT) * src_w;
         const int64_t row_start = (s.top + i) * FRAME_W + s.left;
-        int32_t xpos = s.j0 * s.xstep;
+        Fix16 xpos = s.j0 * s.xstep;
         for (int32_t j = s.j0; j < s.j1; ++j, xpos += s.xstep) {
-            const Pixel p = src_row[xpos >> 16];
+            const Pixel p = src_row[xpos >> FIX16_SHIFT];
             if (p == 0) {
                 continue;
             }
@@ -88,13 +88,13 @@ void blit_add_scaled_depth(const Pixel* src, Pixel* dst, int32_t src_w, int32_t 
     if (!blit_span(src_w, src_h, w, h, cx, cy, &s)) {
         return;
     }
-    int32_t ypos = s.i0 * s.ystep;
+    Fix16 ypos = s.i0 * s.ystep;
     for (int32_t i = s.i0; i < s.i1; ++i, ypos += s.ystep) {
-        const Pixel* src_row = src + (ypos >> 16) * src_w;
+        const Pixel* src_row = src + (ypos >> FIX16_SHIFT) * src_w;
         const int64_t row_start = (s.top + i) * FRAME_W + s.left;
-        int32_t xpos = s.j0 * s.xstep;
+        Fix16 xpos = s.j0 * s.xstep;
         for (int32_t j = s.j0; j < s.j1; ++j, xpos += s.xstep) {
-            const Pixel p = src_row[xpos >> 16];
+            const Pixel p = src_row[xpos >> FIX16_SHIFT];
             const int64_t k = row_start + j;
             // The equal depth is drawn: ties go to the sprite.
             if (p != 0 && depth >= depth_buffer[k]) {

@@ -1,7 +1,7 @@
 // Bitmap text writer. g_font is 10 x 215 (glyph n at rows 5n..5n+4, columns
 // 0..4, intensity in red); g_text is the whole of "data/text2.txt" plus zero
-// bytes, at least seven 105-byte pages long. Glyphs add into the frame,
-// clipped to it.
+// bytes, at least seven 105-byte pages long. Glyphs add into the frame as
+// one array: a column past 79 lands at the start of the next row.
 #include "gfx2d/text_writer.h"
 
 #include <cstdio>
@@ -95,24 +95,21 @@ static int char_advance(uint8_t b)
     }
 }
 
-// Adds glyph b at intensity a (0..1) with its top-left corner at (x, y), clipped to the frame.
-static void draw_glyph(uint8_t b, int64_t x, int64_t y, Pixel* frame, double a)
+// Adds glyph b at intensity a (0..1) with its top-left corner at frame index
+// at (row x 80 + column). The frame is one array: a column past 79 runs on at
+// the start of the next row. Only pixels outside the whole frame are dropped.
+static void draw_glyph(uint8_t b, int64_t at, Pixel* frame, double a)
 {
     const Pixel* glyph = g_font + (GLYPH_SIZE * (b - FIRST_GLYPH)) * FONT_W;
     for (int r = 0; r < GLYPH_SIZE; ++r) {
-        const int64_t fy = y + r;
-        if (fy < 0 || fy >= FRAME_H) {
-            continue;
-        }
         for (int c = 0; c < GLYPH_SIZE; ++c) {
-            const int64_t fx = x + c;
-            if (fx < 0 || fx >= FRAME_W) {
+            const int64_t k = at + r * FRAME_W + c;
+            if (k < 0 || k >= FRAME_SIZE) {
                 continue;
             }
             const int v = static_cast<int>(pixel_r(glyph[r * FONT_W + c]) * a);
             if (v > 0) {
-                Pixel& p = frame[fy * FRAME_W + fx];
-                p = add_saturate(p, make_pixel(v, v, v));
+                frame[k] = add_saturate(frame[k], make_pixel(v, v, v));
             }
         }
     }
@@ -149,7 +146,7 @@ void draw_text(const uint8_t* text, int32_t x0, int32_t y0, Pixel* frame, float 
             if (a < 0.0f) {
                 a = 0.0f;
             }
-            draw_glyph(b, pen, top, frame, a);
+            draw_glyph(b, top * FRAME_W + pen, frame, a);
         }
         pen += char_advance(b);
         if (++chars == LINE_CHARS) {

@@ -204,7 +204,10 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
                          int origin_x, int origin_y, char* out)
 {
     char* p = out;
-    p = put_literal(p, "\x1b[?2026h\x1b[?25l");
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026h");
+    }
+    p = put_literal(p, "\x1b[?25l");
     bool full = screen->w != w || screen->h != h || screen->origin_x != origin_x ||
                 screen->origin_y != origin_y;
     if (full) {
@@ -254,21 +257,28 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
     if (!changed) {
         return 0;
     }
-    p = put_literal(p, "\x1b[?2026l");
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026l");
+    }
     return static_cast<size_t>(p - out);
 }
 
 size_t ansi_encode_notice(AnsiScreen* screen, const char* text, char* out)
 {
     char* p = out;
-    p = put_literal(p, "\x1b[?2026h\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026h");
+    }
+    p = put_literal(p, "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[1;1H");
     size_t n = std::strlen(text);
     if (n > ANSI_NOTICE_MAX_TEXT) {
         n = ANSI_NOTICE_MAX_TEXT;
     }
     std::memcpy(p, text, n);
     p += n;
-    p = put_literal(p, "\x1b[?2026l");
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026l");
+    }
     ansi_forget(screen);
     return static_cast<size_t>(p - out);
 }

@@ -22,6 +22,7 @@ struct AnsiScreen {
     int h = 0;
     int origin_x = 0;        // terminal column of the top-left cell, 0-based
     int origin_y = 0;        // terminal row of the top-left cell, 0-based
+    bool sync = true;        // wrap frames in synchronized-update mode (2026): only where supported
 };
 
 // Forgets what the terminal shows: the next frame clears and repaints all.
@@ -31,8 +32,8 @@ void ansi_forget(AnsiScreen* screen);
 // placed at the 0-based terminal position (origin_x, origin_y). Only cells
 // that differ from screen->shown are sent, unless the size or origin changed
 // or the screen was forgotten: then the terminal is cleared and everything is
-// sent. The frame is wrapped in synchronized-update mode and keeps the cursor
-// hidden. Returns the byte count in out (at least ANSI_FRAME_MAX_BYTES
+// sent. The frame is wrapped in synchronized-update mode when screen->sync
+// says so, and keeps the cursor hidden. Returns the byte count in out (at least ANSI_FRAME_MAX_BYTES
 // long); 0 when nothing changed.
 size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, int stride,
                          int origin_x, int origin_y, char* out);

@@ -1,5 +1,8 @@
-// Key decoder: CSI, SS3, X10 mouse and string sequences (OSC, DCS, APC, PM).
+// Key decoder: CSI, SS3, X10 mouse and string sequences (OSC, DCS, APC, PM),
+// and the start-up replies taken out from among typed keys.
 #include "platform/key_decoder.h"
+
+#include <cstring>
 
 constexpr uint8_t ESC = 0x1b;
 constexpr uint8_t BEL = 0x07;
@@ -77,4 +80,76 @@ int decode_key(const uint8_t* bytes, int len, int* key)
     default:  // Alt with a key
         return 2;
     }
+}
+
+// Reads a decimal number of at most 6 digits at b[*i], moving *i past it; -1 when none.
+static int read_number(const uint8_t* b, int end, int* i)
+{
+    int value = -1;
+    int digits = 0;
+    while (*i < end && b[*i] >= '0' && b[*i] <= '9' && digits < 6) {
+        value = (value < 0 ? 0 : value * 10) + (b[*i] - '0');
+        *i += 1;
+        ++digits;
+    }
+    return value;
+}
+
+// The CSI b[0..n) (ESC [ ... final) as a reply; false when it is none of the three.
+static bool note_reply(const uint8_t* b, int n, TerminalReplies* replies)
+{
+    uint8_t final_byte = b[n - 1];
+    int i = 2;
+    const int end = n - 1;  // parameters and intermediates are b[2..end)
+    if (final_byte == 'y' && end - i > 6 && std::memcmp(b + i, "?2026;", 6) == 0 && b[end - 1] == '$') {
+        i += 6;
+        int mode = read_number(b, end, &i);
+        if (mode < 0 || i != end - 1) {
+            return false;
+        }
+        replies->sync_mode = mode;
+        return true;
+    }
+    if (final_byte == 't' && end - i > 2 && b[i] == '6' && b[i + 1] == ';') {
+        i += 2;
+        int h = read_number(b, end, &i);
+        if (h < 0 || i >= end || b[i] != ';') {
+            return false;
+        }
+        ++i;
+        int w = read_number(b, end, &i);
+        if (w < 0 || i != end) {
+            return false;
+        }
+        replies->cell_w = w;
+        replies->cell_h = h;
+        return true;
+    }
+    if (final_byte == 'c' && end > i && b[i] == '?') {
+        replies->device_attributes = true;
+        return true;
+    }
+    return false;
+}
+
+int take_terminal_replies(uint8_t* bytes, int len, TerminalReplies* replies)
+{
+    int i = 0;
+    while (i < len) {
+        if (bytes[i] != ESC || i + 1 >= len || bytes[i + 1] != '[') {
+            ++i;  // typed bytes, a lone Esc among them, stay
+            continue;
+        }
+        int n = csi_length(bytes + i, len - i);
+        if (n == 0) {
+            break;  // not complete yet: the rest may still arrive
+        }
+        if (bytes[i + n - 1] >= 0x40 && note_reply(bytes + i, n, replies)) {
+            std::memmove(bytes + i, bytes + i + n, static_cast<size_t>(len - i - n));
+            len -= n;
+        } else {
+            i += n;
+        }
+    }
+    return len;
 }

@@ -2,16 +2,24 @@
 // alternate screen with the console colours set through OSC 4, and one
 // write() per frame carrying only the changed cells. Owns the saved termios,
 // the signal handlers and the precomputed enter and leave bytes, so every way
-// out (end, Esc, quit signals, exit, crash, Ctrl+Z) restores the terminal.
+// out (end, Esc, quit and other deadly signals, exit, crash, Ctrl+Z, a gone
+// terminal) restores the terminal. Reads and writes go through descriptions
+// of the terminal opened non-blocking for this process alone, so a terminal
+// that stops reading never holds a quit up, and the shared descriptions keep
+// the file status flags they had.
 #include "platform/terminal.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,6 +37,19 @@ constexpr int HALF_H = FRAME_H / 2;
 constexpr int HALF_MIN_ROWS = HALF_H - 1;  // a 24-row terminal loses the bottom half-size row
 constexpr const char* TITLE = "tavrin - Alt+Enter please";
 constexpr int KEY_BUFFER_SIZE = 64;
+constexpr int POLL_SLICE_MS = 100;            // a waiting write looks at the quit flag this often
+// The restore bytes wait this long at most for a terminal that does not read:
+// briefly when quitting (signals, a gone terminal), longer after Esc or the end.
+constexpr int64_t QUIT_RESTORE_WAIT_NS = 500000000;
+constexpr int64_t RESTORE_WAIT_NS = 5000000000;
+constexpr int64_t QUERY_WAIT_NS = 200000000;    // start-up queries: replies later than this are keys (swallowed)
+constexpr int QUERY_BUFFER_SIZE = 256;
+// Mode 2026 (synchronized update), the cell size in pixels, and the primary
+// device attributes last: nearly every terminal answers those, and in order,
+// so its reply says no other reply is coming.
+constexpr const char* QUERIES = "\x1b[?2026$p\x1b[16t\x1b[c";
+constexpr const char* SYNC_END = "\x1b[?2026l";
+constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
 
 static termios g_saved_termios;
 static termios g_raw_termios;
@@ -42,6 +63,15 @@ static volatile sig_atomic_t g_active = 0;   // the terminal shows the show's sc
 static volatile sig_atomic_t g_quit = 0;     // SIGINT, SIGTERM or SIGHUP arrived
 static volatile sig_atomic_t g_resized = 1;  // size unknown: ask before the next frame
 static volatile sig_atomic_t g_resumed = 0;  // continued after a stop since the last look
+static volatile sig_atomic_t g_gone = 0;     // a read or write found the terminal gone
+static volatile sig_atomic_t g_sync = 0;     // the terminal supports mode 2026
+static volatile sig_atomic_t g_torn = 0;     // a frame was cut off part way
+
+// The terminal as this process alone has it open (non-blocking), or 0 and 1.
+static int g_in_fd = TTY_IN;
+static int g_out_fd = TTY_OUT;
+static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
+static int g_cell_h = 0;
 
 static int g_cols = 0;
 static int g_rows = 0;
@@ -53,32 +83,82 @@ static char g_out[ANSI_FRAME_MAX_BYTES];
 static uint8_t g_keys[KEY_BUFFER_SIZE];
 static int g_key_len = 0;
 
-// Async-signal-safe. A quit signal abandons a write the terminal is not taking.
-static void write_all(const char* bytes, size_t len)
+// Async-signal-safe.
+static int64_t now_ns()
 {
-    while (len > 0) {
-        ssize_t n = write(TTY_OUT, bytes, len);
-        if (n > 0) {
-            bytes += n;
-            len -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR && !g_quit) {
-            continue;
-        } else {
-            return;
-        }
-    }
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// Async-signal-safe: only write() of precomputed bytes and tcsetattr.
-static void leave_terminal()
+static bool is_gone_error(int error)
+{
+    return error == EIO || error == EBADF || error == EPIPE;
+}
+
+// Async-signal-safe. Writes what the terminal takes, waiting for it with poll.
+// A frame (give_up_ns 0) waits as long as the show goes on: once a quit or a
+// gone terminal is known, the rest of it is dropped, a write cut short
+// included. The restore bytes give up at give_up_ns. Returns the bytes written.
+static size_t write_all(const char* bytes, size_t len, int64_t give_up_ns)
+{
+    size_t written = 0;
+    while (written < len) {
+        if (g_gone || (give_up_ns == 0 && g_quit)) {
+            break;
+        }
+        ssize_t n = write(g_out_fd, bytes + written, len - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int wait_ms = POLL_SLICE_MS;
+            if (give_up_ns != 0) {
+                int64_t left = give_up_ns - now_ns();
+                if (left <= 0) {
+                    break;
+                }
+                wait_ms = left < POLL_SLICE_MS * 1000000LL ? static_cast<int>(left / 1000000) + 1 : POLL_SLICE_MS;
+            }
+            pollfd p = {g_out_fd, POLLOUT, 0};
+            if (poll(&p, 1, wait_ms) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                g_gone = 1;
+            }
+            continue;
+        }
+        if (n < 0 && is_gone_error(errno)) {
+            g_gone = 1;
+        }
+        break;  // nothing taken and no reason to expect more
+    }
+    return written;
+}
+
+// Async-signal-safe: only write() of precomputed bytes, poll and termios calls.
+static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS)
 {
     if (!g_active) {
         return;
     }
     g_active = 0;
     int saved_errno = errno;
-    write_all(g_leave_bytes, g_leave_len);
-    tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);  // keys typed during the show are dropped
+    int64_t give_up = now_ns() + wait_ns;
+    if (g_torn) {
+        g_torn = 0;
+        write_all(CANCEL, std::strlen(CANCEL), give_up);
+    }
+    if (g_sync) {
+        write_all(SYNC_END, std::strlen(SYNC_END), give_up);  // a frame may have been cut off
+    }
+    write_all(g_leave_bytes, g_leave_len, give_up);
+    // Keys typed during the show are dropped. TCSANOW, not TCSAFLUSH: that
+    // would wait for the output to drain, forever on a terminal that stopped reading.
+    tcflush(TTY_IN, TCIFLUSH);
+    tcsetattr(TTY_IN, TCSANOW, &g_saved_termios);
     errno = saved_errno;
 }
 
@@ -88,7 +168,7 @@ static void enter_terminal()
     int saved_errno = errno;
     tcsetattr(TTY_IN, TCSANOW, &g_raw_termios);
     g_active = 1;
-    write_all(g_enter_bytes, g_enter_len);
+    write_all(g_enter_bytes, g_enter_len, now_ns() + RESTORE_WAIT_NS);
     g_resized = 1;  // size may differ now; repaints everything
     errno = saved_errno;
 }
@@ -143,10 +223,11 @@ static void on_continue_signal(int)
     g_resumed = 1;
 }
 
-static void on_crash_signal(int sig)
+// Crashes and every other signal whose default action ends the process.
+static void on_deadly_signal(int sig)
 {
     leave_terminal();
-    raise(sig);  // the handler was reset on entry: default action, core dump
+    raise(sig);  // the handler was reset on entry: default action (end, or core dump)
 }
 
 static size_t append(char* buffer, size_t used, size_t capacity, const char* text, size_t len)
@@ -183,7 +264,6 @@ static void build_terminal_bytes(int original_rows, int original_cols)
 
     n = 0;
     const size_t leave_cap = sizeof g_leave_bytes;
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[?2026l");  // a frame may have been cut off
     n = append(g_leave_bytes, n, leave_cap, "\x1b[0m");
     n = append(g_leave_bytes, n, leave_cap, "\x1b]104\x1b\\");  // palette back to the terminal's own
     n = append(g_leave_bytes, n, leave_cap, "\x1b[?7h");
@@ -202,6 +282,68 @@ static void build_terminal_bytes(int original_rows, int original_cols)
 static void close_console_at_exit()
 {
     close_console();
+}
+
+// A description of the terminal behind fd that is this process's own, opened
+// non-blocking (its flags touch no other program); fd itself when that fails.
+static int open_own(int fd, int access)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int own = open(path, access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) {
+        return fd;
+    }
+    if (!isatty(own)) {
+        close(own);
+        return fd;
+    }
+    return own;
+}
+
+// Asks for mode 2026 and the cell size and waits a moment for the replies.
+// Bytes that are not replies (keys typed while loading) stay for poll_key;
+// replies that come later are swallowed by the key decoder.
+static void ask_terminal()
+{
+    int64_t give_up = now_ns() + QUERY_WAIT_NS;
+    write_all(QUERIES, std::strlen(QUERIES), give_up);
+    uint8_t buffer[QUERY_BUFFER_SIZE];
+    int len = 0;
+    TerminalReplies replies;
+    while (!replies.device_attributes && !g_gone && !g_quit && len < QUERY_BUFFER_SIZE) {
+        int64_t left = give_up - now_ns();
+        if (left <= 0) {
+            break;
+        }
+        pollfd p = {g_in_fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left / 1000000) + 1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+            g_gone = 1;
+            break;
+        }
+        ssize_t n = read(g_in_fd, buffer + len, static_cast<size_t>(QUERY_BUFFER_SIZE - len));
+        if (n > 0) {
+            len = take_terminal_replies(buffer, len + static_cast<int>(n), &replies);
+        } else if (n == 0 || is_gone_error(errno)) {
+            g_gone = 1;
+        }
+    }
+    g_key_len = len < KEY_BUFFER_SIZE ? len : KEY_BUFFER_SIZE;
+    std::memcpy(g_keys, buffer, static_cast<size_t>(g_key_len));
+    // 1 set, 2 reset: the terminal knows the mode. 0 is "not recognised", 3
+    // and 4 "permanently" set or reset: nothing to switch.
+    g_sync = replies.sync_mode == 1 || replies.sync_mode == 2;
+    bool plausible = replies.cell_w > 0 && replies.cell_w <= 1000 && replies.cell_h > 0 &&
+                     replies.cell_h <= 1000;
+    g_cell_w = plausible ? replies.cell_w : 0;
+    g_cell_h = plausible ? replies.cell_h : 0;
 }
 
 bool open_console(std::string* error)
@@ -227,10 +369,22 @@ bool open_console(std::string* error)
     build_terminal_bytes(ws.ws_row, ws.ws_col);
 
     std::fflush(stdout);
+    if (g_in_fd != TTY_IN) {
+        close(g_in_fd);  // opened again: start from the terminal as it is now
+    }
+    if (g_out_fd != TTY_OUT) {
+        close(g_out_fd);
+    }
+    g_in_fd = open_own(TTY_IN, O_RDONLY);
+    g_out_fd = open_own(TTY_OUT, O_WRONLY);
     ansi_forget(&g_screen);
     g_notice_shown = false;
     g_key_len = 0;
     g_resumed = 0;
+    g_gone = 0;
+    g_torn = 0;
+    g_sync = 0;
+    g_screen.sync = false;
     enter_terminal();
 
     install(SIGINT, on_quit_signal, 0);
@@ -239,9 +393,17 @@ bool open_console(std::string* error)
     install(SIGWINCH, on_resize_signal, SA_RESTART);
     install(SIGTSTP, on_stop_signal, SA_RESTART);
     install(SIGCONT, on_continue_signal, SA_RESTART);
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
-        install(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+    // Crashes, and every other signal that ends the process or dumps core by default.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGPWR,
+                    SIGSTKFLT}) {
+        install(sig, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
     }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        install(sig, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
+    }
+    ask_terminal();
+    g_screen.sync = g_sync != 0;
     static bool at_exit_registered = false;
     if (!at_exit_registered) {
         at_exit_registered = true;
@@ -293,18 +455,33 @@ void present_cells()
         n = ansi_encode_notice(&g_screen, "tavrin needs at least 40x24", g_out);
     }
     if (n > 0) {
-        write_all(g_out, n);
+        size_t written = write_all(g_out, n, 0);
+        if (written > 0 && written < n) {
+            g_torn = 1;
+        }
     }
 }
 
+// Reads what is waiting. In raw mode a read of nothing returns 0 too, so poll
+// tells first: a hang-up, or readable with 0 bytes, is a gone terminal.
 static void read_keys()
 {
     if (g_key_len >= KEY_BUFFER_SIZE) {
         return;
     }
-    ssize_t n = read(TTY_IN, g_keys + g_key_len, static_cast<size_t>(KEY_BUFFER_SIZE - g_key_len));
+    pollfd p = {g_in_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+        return;
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        g_gone = 1;
+        return;
+    }
+    ssize_t n = read(g_in_fd, g_keys + g_key_len, static_cast<size_t>(KEY_BUFFER_SIZE - g_key_len));
     if (n > 0) {
         g_key_len += static_cast<int>(n);
+    } else if (n == 0 || is_gone_error(errno)) {
+        g_gone = 1;
     }
 }
 
@@ -340,7 +517,17 @@ int poll_key()
 
 bool console_quit_requested()
 {
-    return g_quit != 0;
+    return g_quit != 0 || g_gone != 0;
+}
+
+bool console_cell_pixels(int* w, int* h)
+{
+    if (g_cell_w <= 0 || g_cell_h <= 0) {
+        return false;
+    }
+    *w = g_cell_w;
+    *h = g_cell_h;
+    return true;
 }
 
 bool console_resumed()
@@ -354,5 +541,5 @@ bool console_resumed()
 
 void close_console()
 {
-    leave_terminal();
+    leave_terminal(g_quit || g_gone ? QUIT_RESTORE_WAIT_NS : RESTORE_WAIT_NS);
 }

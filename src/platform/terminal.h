@@ -4,8 +4,10 @@
 
 #include <string>
 
-// Switches the terminal to the show's screen. Returns false with a message
-// (and nothing changed) when stdin/stdout are not a terminal.
+// Switches the terminal to the show's screen and asks it, waiting 200 ms at
+// most, whether it knows synchronized updates (mode 2026; the codes are sent
+// only then) and its cell size in pixels. Returns false with a message (and
+// nothing changed) when stdin/stdout are not a terminal.
 bool open_console(std::string* error);
 
 // Shows g_cells in one write() of only what changed, centred in a terminal
@@ -18,8 +20,14 @@ void present_cells();
 // function keys, mouse and focus reports are swallowed and read as -1.
 int poll_key();
 
-// True once SIGINT, SIGTERM or SIGHUP asked the show to quit.
+// True once SIGINT, SIGTERM or SIGHUP asked the show to quit, or once a read
+// or write found the terminal gone (hung up, closed: EIO, EBADF, EPIPE, end of
+// input); the caller ends the show with status 1 either way.
 bool console_quit_requested();
+
+// The terminal's cell size in pixels as it answered CSI 16 t at start-up;
+// false when it did not answer (in time) or gave nonsense.
+bool console_cell_pixels(int* w, int* h);
 
 // True once after the process was stopped (Ctrl+Z, SIGTSTP, SIGSTOP) and
 // continued: the time spent stopped is not show time. Clears itself.

@@ -99,7 +99,8 @@ void build_vertex_faces(Mesh& mesh)
     mesh.vertex_faces = vf;
 }
 
-void compute_env_coords_scan(Mesh& mesh)
+// The plain V x F scan; gives the same results as the adjacency version.
+static void compute_env_coords_scan(Mesh& mesh)
 {
     for (int32_t p = 0; p < mesh.vertex_count; ++p) {
         NormalSum s;

@@ -30,6 +30,3 @@ void build_vertex_faces(Mesh& mesh);
 // Uses mesh.vertex_faces when present, otherwise scans every face per vertex.
 // Vertices on no face keep their tex_u/tex_v.
 void compute_env_coords(Mesh& mesh);
-
-// The plain V x F scan; gives the same results as the adjacency version.
-void compute_env_coords_scan(Mesh& mesh);

@@ -13,15 +13,15 @@ struct Corner {
     int32_t x, y, z, u, v;
 };
 
-// An edge's current position and its per-row steps, all 16.16.
+// An edge's current position and its per-row steps.
 struct Edge {
-    int32_t x, z, u, v;
-    int32_t dx, dz, du, dv;
+    Fix16 x, z, u, v;
+    Fix16 dx, dz, du, dv;
 };
 
-int32_t edge_slope(int32_t dq, int32_t dy)
+Fix16 edge_slope(int32_t dq, int32_t dy)
 {
-    return dy == 0 ? 0 : wrap_div(wrap_shl(dq, FIX_SHIFT), dy);
+    return dy == 0 ? 0 : wrap_div(wrap_shl(dq, FIX16_SHIFT), dy);
 }
 
 // Slopes of the edge from corner a to corner b; dq and dy both taken as b - a.
@@ -38,10 +38,10 @@ Edge edge_between(const Corner& a, const Corner& b)
 
 void edge_start(Edge& e, const Corner& c)
 {
-    e.x = wrap_shl(c.x, FIX_SHIFT);
-    e.z = wrap_shl(c.z, FIX_SHIFT);
-    e.u = wrap_shl(c.u, FIX_SHIFT);
-    e.v = wrap_shl(c.v, FIX_SHIFT);
+    e.x = wrap_shl(c.x, FIX16_SHIFT);
+    e.z = wrap_shl(c.z, FIX16_SHIFT);
+    e.u = wrap_shl(c.u, FIX16_SHIFT);
+    e.v = wrap_shl(c.v, FIX16_SHIFT);
 }
 
 // n single steps at once; the same result as n wrapping additions.
@@ -68,7 +68,7 @@ void fill_rows(int32_t first, int32_t last, Edge& left, Edge& right, int32_t& ro
         row = stop;
     }
     for (; row < last; ++row) {
-        draw_span(left.x >> FIX_SHIFT, right.x >> FIX_SHIFT, left.z, right.z, left.u, right.u,
+        draw_span(left.x >> FIX16_SHIFT, right.x >> FIX16_SHIFT, left.z, right.z, left.u, right.u,
                   left.v, right.v, row_offset, texture, frame, depth);
         row_offset = wrap_add(row_offset, FRAME_W);
         edge_advance(left, 1);
@@ -104,8 +104,8 @@ void draw_span(int32_t xl, int32_t xr, int32_t zl, int32_t zr, int32_t ul, int32
         const int32_t i = row_offset + x;
         // Strictly nearer: at equal depth the pixel drawn first stays.
         if (zl > depth[i]) {
-            const int32_t tu = (ul >> FIX_SHIFT) & (TEX_SIZE - 1);
-            const int32_t tv = (vl >> FIX_SHIFT) & (TEX_SIZE - 1);
+            const int32_t tu = (ul >> FIX16_SHIFT) & (TEX_SIZE - 1);
+            const int32_t tv = (vl >> FIX16_SHIFT) & (TEX_SIZE - 1);
             frame[i] = texture[tv * TEX_SIZE + tu];
             depth[i] = zl;
         }

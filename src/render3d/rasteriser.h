@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
+#include "shell/numeric.h"
 #include "shell/types.h"
-
-constexpr int FIX_SHIFT = 16;  // 16.16: whole part in the upper 16 bits
 
 // Corners in screen pixels (any value, clipped here), depth in projector units,
 // u and v in texels (wrapped to 0..255). texture is 256 x 256.

@@ -87,7 +87,7 @@ static void sparks_draw(const Mesh& sparks, Pixel* frame, const int32_t* depth)
         const int32_t size = spark_size(d);
         blit_add_scaled_depth(g_spark_sprite, frame, SPARK_SPRITE_SIZE, SPARK_SPRITE_SIZE, size,
                               size, sparks.screen_x[i], sparks.screen_y[i],
-                              wrap_shl(d, FIX_SHIFT), depth);
+                              wrap_shl(d, FIX16_SHIFT), depth);
     }
 }
 

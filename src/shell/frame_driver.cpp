@@ -1,49 +1,12 @@
-// run_frame, the scene schedule (one row per window, in order) and the grey snap.
+// run_frame and the grey snap; the schedule's rows are in shell/scene_list.cpp.
 #include "shell/frame_driver.h"
 
-#include <climits>
-
-#include "scenes/ball.h"
-#include "scenes/flare_tunnel.h"
-#include "scenes/lens.h"
-#include "scenes/machine_room.h"
-#include "scenes/pole.h"
-#include "scenes/tangent_lens.h"
-#include "scenes/text_pages.h"
-#include "scenes/tube.h"
-#include "scenes/twin_tunnels.h"
-#include "scenes/warp.h"
-#include "scenes/welcome.h"
-#include "scenes/wipe.h"
 #include "shell/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 
 FramePlatform g_platform = {nullptr, nullptr, nullptr};
 FrameProfile* g_frame_profile = nullptr;
-
-constexpr int32_t ANY_LOW = INT32_MIN;
-constexpr int32_t ANY_HIGH = INT32_MAX;
-
-// Overlapping windows run in table order, the later scene drawing over the earlier one.
-const ScheduleRow SCHEDULE[] = {
-    {ANY_LOW, ANY_LOW, 3, ANY_HIGH, flare_tunnel_frame, "flare tunnel"},
-    {4, ANY_LOW, 6, ANY_HIGH, tube_frame, "tube"},
-    {7, ANY_LOW, 8, ANY_HIGH, ball_frame, "ball"},
-    {9, ANY_LOW, 10, ANY_HIGH, lens_frame, "lens"},
-    {11, ANY_LOW, 12, ANY_HIGH, wipe_frame, "wipe"},
-    {12, 36, 15, ANY_HIGH, pole_frame, "pole"},
-    {15, ANY_LOW, 16, ANY_HIGH, machine_room_frame, "machine room"},
-    {17, ANY_LOW, 20, ANY_HIGH, flare_tunnel_frame, "flare tunnel"},
-    {20, ANY_LOW, 23, ANY_HIGH, welcome_frame, "welcome"},
-    {24, ANY_LOW, 27, ANY_HIGH, twin_tunnels_frame, "twin tunnels"},
-    {28, ANY_LOW, 28, ANY_HIGH, warp_frame, "warp"},
-    {29, ANY_LOW, 32, ANY_HIGH, tangent_lens_frame, "tangent lens"},
-    {33, ANY_LOW, 37, ANY_HIGH, warp_frame, "warp"},
-    {31, ANY_LOW, 37, ANY_HIGH, text_frame, "text pages"},
-};
-const int SCHEDULE_COUNT = sizeof(SCHEDULE) / sizeof(SCHEDULE[0]);
-static_assert(sizeof(SCHEDULE) / sizeof(SCHEDULE[0]) <= MAX_SCHEDULE_ROWS);
 
 bool schedule_row_contains(const ScheduleRow& w, int32_t order, int32_t row)
 {
@@ -107,15 +70,13 @@ bool run_frame()
     for (int i = 0; i < SCHEDULE_COUNT; ++i) {
         const ScheduleRow& w = SCHEDULE[i];
         bool runs = schedule_row_contains(w, g_music_order, g_music_row);
+        uint64_t before = profile ? profile->now_ns() : 0;
+        if (runs) {
+            w.frame(g_frame, g_depth, step);
+        }
         if (profile) {
-            uint64_t before = profile->now_ns();
-            if (runs) {
-                w.frame(g_frame, g_depth, step);
-            }
             profile->row_ns[i] = profile->now_ns() - before;
             profile->row_ran[i] = runs;
-        } else if (runs) {
-            w.frame(g_frame, g_depth, step);
         }
     }
     uint64_t t1 = profile ? profile->now_ns() : 0;

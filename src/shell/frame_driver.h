@@ -33,6 +33,7 @@ struct ScheduleRow {
     const char* name;
 };
 
+// The schedule rows in order; defined with the scene list in shell/scene_list.cpp.
 extern const ScheduleRow SCHEDULE[];
 extern const int SCHEDULE_COUNT;
 

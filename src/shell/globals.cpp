@@ -13,8 +13,8 @@ Pixel* g_scratch = nullptr;
 
 float g_sin[TRIG_STEPS];
 float g_cos[TRIG_STEPS];
-int32_t g_sin_fx[TRIG_STEPS];
-int32_t g_cos_fx[TRIG_STEPS];
+Fix16 g_sin_fx[TRIG_STEPS];
+Fix16 g_cos_fx[TRIG_STEPS];
 
 int32_t g_music_order = 0;
 int32_t g_music_row = 0;
@@ -35,7 +35,7 @@ void build_trig_tables()
         double c = std::cos(a);
         g_sin[i] = static_cast<float>(s);
         g_cos[i] = static_cast<float>(c);
-        g_sin_fx[i] = trunc_i32(s * 65536);
-        g_cos_fx[i] = trunc_i32(c * 65536);
+        g_sin_fx[i] = trunc_i32(s * FIX16_ONE);
+        g_cos_fx[i] = trunc_i32(c * FIX16_ONE);
     }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "shell/numeric.h"
 #include "shell/types.h"
 
 constexpr int TRIG_STEPS = 1024;
@@ -20,8 +21,8 @@ extern Pixel* g_scratch;       // second frame for layers and copies
 
 extern float g_sin[TRIG_STEPS];
 extern float g_cos[TRIG_STEPS];
-extern int32_t g_sin_fx[TRIG_STEPS];  // 16.16
-extern int32_t g_cos_fx[TRIG_STEPS];  // 16.16
+extern Fix16 g_sin_fx[TRIG_STEPS];
+extern Fix16 g_cos_fx[TRIG_STEPS];
 
 extern int32_t g_music_order;  // set once per frame by run_frame
 extern int32_t g_music_row;

@@ -20,14 +20,3 @@ void use_headless_platform()
     g_platform = {headless_now_ms, headless_position, headless_present};
     reset_frame_clock();
 }
-
-uint64_t fnv1a64(const void* data, uint64_t size, uint64_t seed)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    uint64_t h = seed;
-    for (uint64_t i = 0; i < size; ++i) {
-        h ^= bytes[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "shell/checksum.h"  // fnv1a64, for the cells checksum
 #include "shell/frame_driver.h"
 
 struct HeadlessState {
@@ -18,6 +19,3 @@ extern HeadlessState g_headless;
 
 // Points g_platform at the headless backend and resets its state and the frame clock.
 void use_headless_platform();
-
-// FNV-1a 64 over any bytes; used for frame checksums.
-uint64_t fnv1a64(const void* data, uint64_t size, uint64_t seed = 1469598103934665603ull);

@@ -11,9 +11,14 @@ struct LoaderRow {
     bool dot_after;
 };
 
-// The loaders in start-up order.
+// The loaders in start-up order; defined with the scene list in shell/scene_list.cpp.
 extern const LoaderRow LOADERS[];
 extern const int LOADER_COUNT;
+
+// Allocates g_pcx_palette, g_frame and g_depth, zeroed, each unless it exists
+// already. load_all's first step; tests and benchmarks set up with it too.
+// g_scratch comes later, at the end of load_assets.
+void allocate_show_buffers();
 
 // Prints "loading", allocates the buffers, runs load_assets, builds both
 // converter tables and clears g_frame.

@@ -2,7 +2,7 @@
 // the sync effect that raises g_sync_flash. The module is "data/tavrin.mo3",
 // looped at its end. Error classes of "Error(%d)" are the AudioError values of
 // platform/audio.h (1 audio start, 2 output open, 3 file missing or
-// unreadable, 4 file empty, 5 not a module).
+// unreadable, 4 file empty, 5 not a module, 6 no row at the end position).
 #pragma once
 
 #include "shell/frame_driver.h"

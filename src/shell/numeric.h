@@ -8,6 +8,12 @@
 
 #include "shell/types.h"
 
+// 16.16 fixed point: the whole part in the upper 16 bits, the fraction in the
+// lower 16. >> FIX16_SHIFT floors to the whole part (arithmetic shift).
+using Fix16 = int32_t;
+constexpr int FIX16_SHIFT = 16;
+constexpr Fix16 FIX16_ONE = 1 << FIX16_SHIFT;  // 65536
+
 // Truncation toward zero as cvttsd2si does it: NaN and values outside the
 // int32 range give the most negative int.
 inline int32_t trunc_i32(double v)

@@ -16,8 +16,7 @@
 #include "shell/loading.h"
 #include "shell/music.h"
 #include "shell/options.h"
-
-constexpr int KEY_ESC = 27;
+#include "shell/pacer.h"
 
 bool ascii_requested(int argc, char** argv)
 {
@@ -69,31 +68,21 @@ int run_show(int argc, char** argv)
     if (music_status != 0) {
         return music_status;
     }
-    std::printf(".");
+    // The last dot ends the start-up line, so the shell's prompt starts a line of its own after the show.
+    std::printf(".\n");
     std::fflush(stdout);
 
     std::string error;
     if (!open_console(&error)) {
-        std::printf("\n%s\n", error.c_str());
+        std::printf("%s\n", error.c_str());
         return 1;
     }
     g_platform = {monotonic_ms, music_position, present_cells};
     music_start_playback();
 
-    bool stop = false;
-    while (!stop) {
-        if (console_quit_requested()) {
-            close_console();
-            return 1;
-        }
-        if (console_resumed()) {
-            reset_frame_clock();  // the time spent stopped must not become one huge step
-        }
-        stop = run_frame();
-        if (poll_key() == KEY_ESC) {
-            stop = true;
-        }
-    }
+    const PacerClock clock = {monotonic_ns, sleep_until_ns};
+    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_key};
+    LoopEnd end = run_frame_loop(options.fps, clock, hooks);
     close_console();
-    return 0;
+    return end == LoopEnd::QUIT ? 1 : 0;
 }

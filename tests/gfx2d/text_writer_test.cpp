@@ -1,5 +1,5 @@
 // Bitmap text writer: fade-in timing, the vanishing cut, advances, line
-// layout, clipping to the frame, and the font and text loaders.
+// layout, the wrap past column 79, and the font and text loaders.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -217,46 +217,54 @@ TEST_F(TextWriter, AddsSaturating)
     EXPECT_EQ(f[10 * FRAME_W + 3], 0x00808080u);
 }
 
-TEST_F(TextWriter, GlyphsAreClippedToTheFrame)
+TEST_F(TextWriter, GlyphColumnsPast79WrapAndOnlyTheFrameClips)
 {
     use_font(make_font(FULL));
-    // Five lines of 19 'W's, pen steps 6; t = 35 shows every byte but the first at full strength.
+    // One glyph at pen x0 + 4 (byte 0 is a filler that is never drawn). The
+    // frame is one array, so a column past 79 lands at the start of the next
+    // row and a column left of 0 at the end of the row above; only pixels
+    // before index 0 or from index 4000 on are dropped.
+    struct Run {
+        int y, x_first, x_last;
+    };
     struct Case {
         const char* name;
         int x0, y0;
-        int want_lit;
+        std::vector<Run> lit;
     } cases[] = {
-        // Line 0: glyphs at 64, 70 and 76 (4 columns left); lines 1-4 also the one at 58.
-        {"right edge", 58, 10, (5 + 5 + 4) * 5 + 4 * (5 + 5 + 5 + 4) * 5},
-        // One column of the glyph at -4, then 13 whole glyphs up to 74, on every line.
-        {"left edge", -10, 10, 5 * (1 + 13 * 5) * 5},
-        // Three rows of line 0: glyphs 1..12 whole and 2 columns of the one at 78.
-        {"bottom edge", 0, 47, (12 * 5 + 2) * 3},
-        // Two rows of line 4: glyphs 0..12 whole and 2 columns of the one at 78.
-        {"top edge", 0, -27, (13 * 5 + 2) * 2},
+        {"last whole column 79", 71, 10,
+         {{10, 75, 79}, {11, 75, 79}, {12, 75, 79}, {13, 75, 79}, {14, 75, 79}}},
+        {"three columns past 79", 74, 10,
+         {{10, 78, 79}, {11, 0, 2}, {11, 78, 79}, {12, 0, 2}, {12, 78, 79}, {13, 0, 2},
+          {13, 78, 79}, {14, 0, 2}, {14, 78, 79}, {15, 0, 2}}},
+        {"whole glyph past 79", 76, 10,
+         {{11, 0, 4}, {12, 0, 4}, {13, 0, 4}, {14, 0, 4}, {15, 0, 4}}},
+        {"two columns left of 0", -6, 10,
+         {{9, 78, 79}, {10, 0, 2}, {10, 78, 79}, {11, 0, 2}, {11, 78, 79}, {12, 0, 2},
+          {12, 78, 79}, {13, 0, 2}, {13, 78, 79}, {14, 0, 2}}},
+        {"bottom edge", 6, 47, {{47, 10, 14}, {48, 10, 14}, {49, 10, 14}}},
+        // Row 49's wrapped columns would be row 50: past the frame's end.
+        {"bottom-right corner", 74, 47,
+         {{47, 78, 79}, {48, 0, 2}, {48, 78, 79}, {49, 0, 2}, {49, 78, 79}}},
+        // Row 0's columns left of 0 would come before the frame's start.
+        {"top-left corner", -6, 0,
+         {{0, 0, 2}, {0, 78, 79}, {1, 0, 2}, {1, 78, 79}, {2, 0, 2}, {2, 78, 79},
+          {3, 0, 2}, {3, 78, 79}, {4, 0, 2}}},
     };
-    const std::string line(19, 'W');
-    const auto text = bytes_of(page({line, line, line, line, line}));
+    const auto text = bytes_of(page({"xA", "", "", "", ""}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Pixel> f(FRAME_SIZE, 0);
-        draw_text(text.data(), c.x0, c.y0, f.data(), 35.0f);
-        int lit = 0;
-        for (int y = 0; y < FRAME_H; ++y) {
-            for (int x = 0; x < FRAME_W; ++x) {
-                if (f[y * FRAME_W + x] == 0) {
-                    continue;
-                }
-                ++lit;
-                // Every lit pixel lies in a glyph box of its own line: nothing wrapped.
-                const int dy = y - c.y0;
-                const int dx = x - c.x0;
-                ASSERT_TRUE(dy >= 0 && dy % 6 < 5 && dy / 6 < 5 && dx >= 0 && dx % 6 < 5 &&
-                            dx / 6 < 19)
-                    << x << "," << y;
+        std::vector<Pixel> want(FRAME_SIZE, 0);
+        for (const Run& r : c.lit) {
+            for (int x = r.x_first; x <= r.x_last; ++x) {
+                want[r.y * FRAME_W + x] = 0x00FFFFFF;
             }
         }
-        EXPECT_EQ(lit, c.want_lit);
+        std::vector<Pixel> f(FRAME_SIZE, 0);
+        draw_text(text.data(), c.x0, c.y0, f.data(), 35.0f);
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            ASSERT_EQ(f[i], want[i]) << "column " << i % FRAME_W << ", row " << i / FRAME_W;
+        }
     }
 }
 

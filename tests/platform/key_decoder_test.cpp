@@ -72,3 +72,58 @@ TEST(KeyDecoder, StreamOfKeysFindsOnlyTheRealEsc)
     }
     EXPECT_EQ(keys, (std::vector<int>{KEY_NONE, KEY_NONE, KEY_NONE, KEY_NONE, 'q', KEY_ESCAPE, KEY_ESCAPE}));
 }
+
+// The replies to the start-up queries read as nothing at all when they come
+// late, among keys: the whole reply is one swallowed sequence.
+TEST(KeyDecoder, StartUpRepliesAreSwallowedWhole)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"mode 2026 reset", "\x1b[?2026;2$y"},
+        {"mode 2026 not recognised", "\x1b[?2026;0$y"},
+        {"cell size", "\x1b[6;15;8t"},
+        {"device attributes", "\x1b[?62;22c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int key = 12345;
+        EXPECT_EQ(decode(c.bytes + "x", &key), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(key, KEY_NONE);
+    }
+}
+
+// The replies taken out from among typed keys at start-up.
+TEST(KeyDecoder, TakesRepliesFromAmongKeys)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string left;  // what stays for the key decoder
+        int sync_mode, cell_w, cell_h;
+        bool device_attributes;
+    } cases[] = {
+        {"xterm: 2026 unknown, cell 6x13", "\x1b[?2026;0$y\x1b[6;13;6t\x1b[?64;1;2;6;9;15;22c", "", 0, 6, 13, true},
+        {"supported (reset)", "\x1b[?2026;2$y\x1b[?62c", "", 2, 0, 0, true},
+        {"supported (set)", "\x1b[?2026;1$y", "", 1, 0, 0, false},
+        {"tmux: only device attributes", "\x1b[?1;2c", "", -1, 0, 0, true},
+        {"keys typed before, a lone Esc last", "ab\x1b\x1b[?2026;2$y\x1b[6;16;8t\x1b[?62c", "ab\x1b", 2, 8, 16, true},
+        {"keys between the replies", "\x1b[?2026;2$yq\x1b[A\x1b[6;16;8tz", "q\x1b[Az", 2, 8, 16, false},
+        {"reply cut off: kept until the rest comes", "x\x1b[?2026;2", "x\x1b[?2026;2", -1, 0, 0, false},
+        {"other modes are keys' business", "\x1b[?1049;1$y\x1b[8;50;80t", "\x1b[?1049;1$y\x1b[8;50;80t", -1, 0, 0, false},
+        {"broken cell size", "\x1b[6;16t\x1b[6;;8t", "\x1b[6;16t\x1b[6;;8t", -1, 0, 0, false},
+        {"device attributes without ?", "\x1b[c", "\x1b[c", -1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        TerminalReplies replies;
+        int len = take_terminal_replies(bytes.data(), static_cast<int>(bytes.size()), &replies);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + len), c.left);
+        EXPECT_EQ(replies.sync_mode, c.sync_mode);
+        EXPECT_EQ(replies.cell_w, c.cell_w);
+        EXPECT_EQ(replies.cell_h, c.cell_h);
+        EXPECT_EQ(replies.device_attributes, c.device_attributes);
+    }
+}

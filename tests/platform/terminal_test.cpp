@@ -1,10 +1,12 @@
 // The presenter and keyboard on a pseudo-terminal of a chosen size: what
 // open_console, present_cells and close_console send (picture centred, half
-// size, size notice, exact enter and leave bytes), and keys as poll_key reads them.
+// size, size notice, exact enter and leave bytes), keys as poll_key reads
+// them, the start-up queries answered or not, and a terminal that goes away.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +19,17 @@
 #include "platform/terminal.h"
 #include "shell/globals.h"
 
+// The start-up queries (mode 2026, cell size, device attributes) and what a
+// terminal like xterm with synchronized updates would answer.
+static const std::string QUERIES = "\x1b[?2026$p\x1b[16t\x1b[c";
+static const std::string SYNC_TERMINAL = "\x1b[?2026;2$y\x1b[6;16;8t\x1b[?62;22c";
+
 // Runs child() in a process whose stdin and stdout are a new pseudo-terminal
 // of the given size; returns everything it wrote. feed(master) may type keys.
+// The terminal answers the start-up queries with answer (nothing when empty).
 template <typename Child, typename Feed>
-static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* status)
+static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* status,
+                              const std::string& answer = SYNC_TERMINAL)
 {
     winsize ws = {};
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -36,10 +45,16 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     }
     feed(master);
     char buffer[4096];
+    bool answered = answer.empty();
     for (;;) {
         ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             out.append(buffer, static_cast<size_t>(n));
+            if (!answered && out.find(QUERIES) != std::string::npos) {
+                answered = true;
+                ssize_t w = write(master, answer.data(), answer.size());
+                (void)w;
+            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -191,4 +206,122 @@ TEST(Terminal, KeysTypedDuringLoadingAreRead)
     run_on_pty(80, 50, child, feed, &status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// Opens the console, shows one frame and prints what it learned as a line
+// after the leave bytes: "CELL=<w>x<h>" or "CELL=none".
+static int present_and_report_cell()
+{
+    std::string error;
+    if (!open_console(&error)) {
+        return 3;
+    }
+    g_frame = new Pixel[FRAME_SIZE]();
+    for (Cell& c : g_cells) {
+        c = 0x1F41;
+    }
+    present_cells();
+    close_console();
+    int w = 0;
+    int h = 0;
+    std::string line = console_cell_pixels(&w, &h) ? "CELL=" + std::to_string(w) + "x" + std::to_string(h)
+                                                   : std::string("CELL=none");
+    line += "\n";
+    ssize_t n = write(1, line.data(), line.size());
+    (void)n;
+    return 0;
+}
+
+TEST(Terminal, SynchronizedUpdatesOnlyWhereTheTerminalSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool sync;
+        const char* cell;
+    } cases[] = {
+        {"supported, reset", SYNC_TERMINAL, true, "CELL=8x16"},
+        {"supported, set", "\x1b[?2026;1$y\x1b[6;13;6t\x1b[?62;22c", true, "CELL=6x13"},
+        {"not recognised (xterm)", "\x1b[?2026;0$y\x1b[6;13;7t\x1b[?64;1;2;6;9;15;22c", false, "CELL=7x13"},
+        {"permanently reset", "\x1b[?2026;4$y\x1b[?62c", false, "CELL=none"},
+        {"device attributes only (tmux 3.3a, st)", "\x1b[?1;2c", false, "CELL=none"},
+        {"cell size only", "\x1b[6;15;8t", false, "CELL=8x15"},
+        {"a cell size of nonsense", "\x1b[6;0;8t\x1b[?62c", false, "CELL=none"},
+        {"no answer at all", "", false, "CELL=none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int status = -1;
+        std::string out = run_on_pty(80, 50, present_and_report_cell, [](int) {}, &status, c.answer);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(count(out, QUERIES), 1u) << "asked once";
+        EXPECT_NE(out.find("AAAA"), std::string::npos) << "the frame";
+        std::string tail = LEAVE.substr(std::string("\x1b[?2026l").size()) + c.cell + "\r\n";
+        if (c.sync) {
+            EXPECT_EQ(count(out, "\x1b[?2026h"), 1u);
+            EXPECT_EQ(count(out, "\x1b[?2026l"), 2u) << "the frame's end and the leave bytes'";
+            tail = "\x1b[?2026l" + tail;
+        } else {
+            // The query itself is the only mention of the mode.
+            EXPECT_EQ(count(out, "2026"), 1u);
+        }
+        ASSERT_GE(out.size(), tail.size());
+        EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    }
+}
+
+// A terminal that goes away without a hang-up signal reaching the show (SIGHUP
+// blocked here, as for a show started with setsid): the next read or write
+// finds it gone and the show is asked to quit.
+TEST(Terminal, GoneTerminalAsksToQuit)
+{
+    winsize ws = {};
+    ws.ws_col = 80;
+    ws.ws_row = 50;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGHUP);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        std::string error;
+        if (!open_console(&error)) {
+            _exit(3);
+        }
+        g_frame = new Pixel[FRAME_SIZE]();
+        auto start = std::chrono::steady_clock::now();
+        Cell c = 0x1F41;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            for (Cell& cell : g_cells) {
+                cell = c;  // a new picture every time, so every frame writes
+            }
+            c ^= 0x0100;
+            present_cells();
+            poll_key();
+            if (console_quit_requested()) {
+                close_console();
+                _exit(7);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        _exit(100);
+    }
+    // Read until the first frame is out, then go away.
+    std::string out;
+    char buffer[4096];
+    while (out.find("AAAA") == std::string::npos && out.find("\x1b[?25l\x1b[0;40m") == std::string::npos) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7) << "100: still running after 5 s";
 }

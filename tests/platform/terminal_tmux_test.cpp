@@ -1,7 +1,9 @@
 // The real binary in a detached tmux pane: the screen switches, cursor and
 // function keys do not end the show, Esc, Ctrl+C, SIGTERM and the end of the
-// music do, and every way out (crashes and stops included) leaves the terminal
-// as it was (main screen, cursor, tty settings).
+// music do, and every way out (crashes, deadly signals and stops included)
+// leaves the terminal as it was (main screen, cursor, tty settings). And in a
+// pseudo-terminal of the test's own: a terminal that stops reading, and one
+// left non-blocking by another program.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,7 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "support/data_dir.h"
@@ -43,6 +50,8 @@ struct PaneOptions {
     bool own_group = false;
     // Not empty: the show runs on a copy of data/ with this as tavrin.mo3.
     std::vector<uint8_t> music;
+    // In a session of its own (setsid): no hang-up signal when the pane goes.
+    bool setsid = false;
 };
 
 // Runs argv[1..] in a new process group made the terminal's foreground group,
@@ -78,7 +87,7 @@ public:
         script << "trap : INT\n"
                << "A=$(stty -g)\n"
                << "echo \"$A\" > tty_before\n"
-               << (options.own_group ? OWN_GROUP_LAUNCHER : "")
+               << (options.own_group ? OWN_GROUP_LAUNCHER : "") << (options.setsid ? "setsid " : "")
                << "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' '" << binary << "' " << args << "\n"
                << "S=$?\n"
                << "[ \"$A\" = \"$(stty -g)\" ] && echo TTY=same\n"
@@ -118,6 +127,8 @@ public:
     }
 
     void keys(const std::string& names) const { tmux("send-keys -t show " + names); }
+
+    std::filesystem::path dir() const { return dir_.root(); }
 
     pid_t show_pid() const
     {
@@ -412,4 +423,260 @@ TEST(TerminalTmux, ResizeRedrawsForTheNewSize)
     pane.keys("Escape");
     ASSERT_TRUE(pane.wait_for_exit("0"));
     pane.expect_restored();
+}
+
+TEST(TerminalTmux, DeadlySignalsRestoreTheTerminal)
+{
+    REQUIRE_TMUX();
+    const struct {
+        const char* name;
+        int sig;
+    } cases[] = {
+        {"SIGQUIT", SIGQUIT}, {"SIGPIPE", SIGPIPE},     {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},     {"SIGVTALRM", SIGVTALRM},
+        {"SIGXCPU", SIGXCPU}, {"SIGXFSZ", SIGXFSZ},     {"SIGPROF", SIGPROF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPane pane(80, 50, "");
+        ASSERT_TRUE(pane.wait_for_show());
+        ASSERT_EQ(kill(pane.show_pid(), c.sig), 0);
+        // Still dies of the signal, as it would have, once the terminal is back.
+        ASSERT_TRUE(pane.wait_for_exit(std::to_string(128 + c.sig)));
+        pane.expect_restored();
+    }
+}
+
+TEST(TerminalTmux, PromptStartsOnItsOwnLineAfterTheShow)
+{
+    REQUIRE_TMUX();
+    ShowPane pane(80, 50, "");
+    ASSERT_TRUE(pane.wait_for_show());
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0"));
+    // What the pane's script prints next starts a line of its own, right
+    // below the start-up text, which ends in the last dot.
+    std::string screen = pane.capture(false);
+    size_t next = screen.find("TTY=same");
+    ASSERT_NE(next, std::string::npos) << screen;
+    ASSERT_GE(next, 2u);
+    EXPECT_EQ(screen.substr(next - 2, 2), ".\n") << screen;
+    EXPECT_NE(screen.find("loading."), std::string::npos) << screen;
+}
+
+TEST(TerminalTmux, NoSynchronizedUpdateCodesForATerminalThatDoesNotAnswer)
+{
+    REQUIRE_TMUX();
+    // tmux 3.3a does not answer the mode 2026 query: every byte the show sends
+    // goes to a file through pipe-pane.
+    ShowPane pane(80, 50, "");
+    std::filesystem::path bytes_file = pane.dir() / "bytes";
+    pane.tmux("pipe-pane -O -t show 'cat > " + bytes_file.string() + "'");
+    ASSERT_TRUE(pane.wait_for_show());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0"));
+    pane.expect_restored();
+    std::ifstream f(bytes_file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_NE(bytes.find("\x1b[?1049h"), std::string::npos) << "the show's bytes were not caught";
+    ASSERT_NE(bytes.find("\x1b[?2026$p"), std::string::npos) << "asked";
+    EXPECT_EQ(bytes.find("\x1b[?2026h"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[?2026l"), std::string::npos);
+}
+
+TEST(TerminalTmux, GoneTerminalEndsTheShow)
+{
+    REQUIRE_TMUX();
+    PaneOptions options;
+    options.setsid = true;
+    ShowPane pane(80, 50, "", options);
+    ASSERT_TRUE(pane.wait_for_show());
+    const pid_t pid = pane.show_pid();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NE(process_state(pid), '?');
+    // The server and its panes go; the show, in a session of its own, gets no hang-up.
+    pane.tmux("kill-server");
+    EXPECT_TRUE(ShowPane::wait_for([&] {
+        char state = process_state(pid);
+        return state == '?' || state == 'Z';
+    }, 3000)) << "still running 3 s after its terminal went, state " << process_state(pid);
+}
+
+// The real show in a pseudo-terminal of the test's own, 80 x 50, from a
+// directory with the generated data. In the child, setup() runs first and
+// then either the show is exec'd or, with wrap set, run and waited for.
+struct PtyShow {
+    pid_t pid = -1;
+    int master = -1;
+    int slave = -1;  // kept open by the test: the terminal outlives the show
+};
+
+static PtyShow start_show_on_pty(bool keep_slave, const std::function<int(const char*)>& child)
+{
+    PtyShow show;
+    winsize ws = {};
+    ws.ws_col = 80;
+    ws.ws_row = 50;
+    show.pid = forkpty(&show.master, nullptr, nullptr, &ws);
+    if (show.pid == 0) {
+        std::string binary = (build_dir() / "tavrin").string();
+        _exit(child(binary.c_str()));
+    }
+    if (show.pid > 0 && keep_slave) {
+        show.slave = open(ptsname(show.master), O_RDWR | O_NOCTTY);
+    }
+    return show;
+}
+
+// Reads from the master until text appears (true) or timeout_ms pass.
+static bool read_until(int master, std::string* out, const std::string& text, int timeout_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    char buffer[4096];
+    while (out->find(text) == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        end - std::chrono::steady_clock::now()).count());
+        if (left <= 0) {
+            return false;
+        }
+        pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, left) <= 0) {
+            continue;
+        }
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            return out->find(text) != std::string::npos;
+        }
+        out->append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// waitpid for up to timeout_ms; false when the process is still running.
+static bool wait_exit(pid_t pid, int* status, int timeout_ms)
+{
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        if (waitpid(pid, status, WNOHANG) == pid) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(TerminalPty, OneSigtermEndsAShowWhoseTerminalStoppedReading)
+{
+    ScopedDataDir dir;
+    dir.link_real_data();
+    PtyShow show = start_show_on_pty(true, [](const char* binary) {
+        execl(binary, binary, static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_GT(show.pid, 0);
+    ASSERT_GE(show.slave, 0);
+    std::string out;
+    ASSERT_TRUE(read_until(show.master, &out, "\x1b[?1049h", 30000)) << out;
+    // Nobody reads from here on: the frames fill the terminal's buffer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(kill(show.pid, SIGTERM), 0);
+    int status = -1;
+    bool ended = wait_exit(show.pid, &status, 2000);
+    if (!ended) {
+        kill(show.pid, SIGKILL);
+        waitpid(show.pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "still running 2 s after one SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The bytes may have been given up on; the tty settings were not.
+    termios now = {};
+    ASSERT_EQ(tcgetattr(show.slave, &now), 0);
+    EXPECT_TRUE(now.c_lflag & ICANON);
+    EXPECT_TRUE(now.c_lflag & ECHO);
+    close(show.slave);
+    close(show.master);
+}
+
+TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
+{
+    ScopedDataDir dir;
+    dir.link_real_data();
+    // Another program left the shared terminal non-blocking. The child runs
+    // the show and then says whether the flags came back as it found them.
+    PtyShow show = start_show_on_pty(false, [](const char* binary) {
+        int before = fcntl(0, F_GETFL) | O_NONBLOCK;
+        fcntl(0, F_SETFL, before);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execl(binary, binary, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = -1;
+        waitpid(pid, &status, 0);
+        std::string line = fcntl(0, F_GETFL) == before ? "\nFLAGS=same\n" : "\nFLAGS=changed\n";
+        for (size_t done = 0; done < line.size();) {
+            ssize_t n = write(1, line.data() + done, line.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            }
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
+    ASSERT_GT(show.pid, 0);
+    std::string out;
+    // A terminal with synchronized updates, so each frame's end is visible.
+    ASSERT_TRUE(read_until(show.master, &out, "\x1b[16t\x1b[c", 30000)) << out;
+    ASSERT_EQ(write(show.master, "\x1b[?2026;2$y\x1b[?62c", 17), 17);
+    // A slow reader: small reads with pauses, so the show meets a full terminal.
+    char buffer[1024];
+    size_t frames = 0;
+    size_t counted_to = 0;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frames < 20 && std::chrono::steady_clock::now() < give_up) {
+        pollfd p = {show.master, POLLIN, 0};
+        ssize_t n = poll(&p, 1, 100) > 0 ? read(show.master, buffer, sizeof buffer) : 0;
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        for (size_t at = out.find("\x1b[?2026l", counted_to); at != std::string::npos;
+             at = out.find("\x1b[?2026l", at + 1)) {
+            ++frames;
+            counted_to = at + 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GE(frames, 20u) << "the show did not get going";
+    ASSERT_EQ(write(show.master, "\x1b", 1), 1);
+    read_until(show.master, &out, "FLAGS=", 20000);
+    read_until(show.master, &out, "\x01 nothing", 2000);  // the rest, up to the end
+    int status = -1;
+    ASSERT_TRUE(wait_exit(show.pid, &status, 5000));
+    close(show.master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(out.find("FLAGS=same"), std::string::npos) << "file status flags not as found";
+
+    size_t report = out.rfind("\r\nFLAGS=");
+    ASSERT_NE(report, std::string::npos);
+    std::string shown = out.substr(0, report);
+    const std::string leave = "\x1b[?2026l\x1b[?2026l\x1b[0m\x1b]104\x1b\\\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+    ASSERT_GE(shown.size(), leave.size());
+    EXPECT_EQ(shown.substr(shown.size() - leave.size()), leave) << "the restore bytes, whole and last";
+    // Every frame whole: begins and ends pair up, in order, none cut off.
+    size_t depth = 0;
+    size_t begins = 0;
+    for (size_t at = shown.find("\x1b[?2026"); at != std::string::npos; at = shown.find("\x1b[?2026", at + 1)) {
+        char kind = shown[at + 7];
+        if (kind == 'h') {
+            ++begins;
+            EXPECT_EQ(depth, 0u) << "a frame began inside another at " << at;
+            depth = 1;
+        } else if (kind == 'l') {
+            depth = 0;
+        }
+    }
+    EXPECT_GE(begins, 20u);
+    EXPECT_EQ(shown.find('\x18'), std::string::npos) << "no frame was cut off";
 }

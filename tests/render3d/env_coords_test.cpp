@@ -129,7 +129,8 @@ TEST(EnvCoords, AdjacencyMatchesScanBitForBit)
         build_vertex_faces(ma);
         ASSERT_NE(ma.vertex_faces, nullptr);
         compute_env_coords(ma);
-        compute_env_coords_scan(mb);
+        mb.vertex_faces = nullptr;  // the plain scan
+        compute_env_coords(mb);
         for (int i = 0; i < v; ++i) {
             ASSERT_EQ(ma.tex_u[i], mb.tex_u[i]) << i;
             ASSERT_EQ(ma.tex_v[i], mb.tex_v[i]) << i;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render3d/rasteriser.h"
+#include "shell/checksum.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
 
@@ -184,7 +185,7 @@ TEST(DrawTriangle, InterpolatesDepthAndTexture)
                   t.frame.data(), t.depth.data());
     EXPECT_EQ(t.frame[10 * FRAME_W + 20], static_cast<Pixel>(40 | (10 << 8) | 0x10000));
     EXPECT_EQ(t.depth[10 * FRAME_W + 20], (-200 + 40) * 65536);
-    expect_golden("triangle interpolation", checksum_words(t.frame.data(), FRAME_SIZE),
+    expect_golden("triangle interpolation", checksum_pixels(t.frame.data(), FRAME_SIZE, FNV1A64_BASIS),
                   0x7d0230281d42ff2cULL);
 }
 
@@ -199,6 +200,6 @@ TEST(DrawTriangle, WildCornersNeitherFaultNorHang)
                   texture().data(), t.frame.data(), t.depth.data());
     draw_span(-32768, 32767, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, 0, 0, 0,
               texture().data(), t.frame.data(), t.depth.data());
-    expect_golden("wild corners", checksum_words(t.frame.data(), FRAME_SIZE),
+    expect_golden("wild corners", checksum_pixels(t.frame.data(), FRAME_SIZE, FNV1A64_BASIS),
                   0x6c3896757b96d489ULL);
 }

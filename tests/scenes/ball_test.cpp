@@ -11,6 +11,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
+#include "support/scene_env.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ class BallTest : public ::testing::Test {
 protected:
     void load(bool white_texture = false)
     {
-        setup_show_buffers();
+        prepare_show_buffers();
         clear_asset_errors();
         ScopedDataDir dir;
         dir.write("pallo.3ds", make_3ds({make_sphere(20.0f, 8, 12)}));
-        dir.write("envi3.pcx", white_texture ? make_pcx(256, 256, white, true)
-                                             : make_pcx(256, 256, checker));
+        dir.write("envi3.pcx", white_texture ? make_indexed_pcx(256, 256, white, true)
+                                             : make_indexed_pcx(256, 256, checker));
         keep_model(g_ball_model);
         keep_model(g_ball_reference);
         keep_alive(g_ball_texture);
@@ -125,30 +126,23 @@ TEST_F(BallTest, ExitAndDistance)
     EXPECT_EQ(g_ball_distance, 280.0f);
 }
 
-// Orders 7 and 8 at one frame per tick; checksums at chosen frames.
-static std::vector<uint64_t> run_show()
+// Frame f of orders 7 and 8, a row per frame; every third frame takes 1.25
+// ticks, the others 0.75.
+static void ball_show_frame(int f)
 {
-    std::vector<uint64_t> sums;
-    for (int f = 0; f < 128; ++f) {
-        g_music_order = 7 + f / 64;
-        g_music_row = f % 64;
-        ball_frame(g_frame, g_depth, f % 3 == 0 ? 1.25f : 0.75f);
-        if (f == 0 || f == 20 || f == 70 || f == 120) {
-            sums.push_back(checksum_words(g_frame, FRAME_SIZE));
-        }
-    }
-    return sums;
+    g_music_order = 7 + f / 64;
+    g_music_row = f % 64;
+    ball_frame(g_frame, g_depth, f % 3 == 0 ? 1.25f : 0.75f);
 }
 
 TEST_F(BallTest, GoldenFramesAndDeterminism)
 {
-    const std::vector<uint64_t> first = run_show();
-    load();
-    const std::vector<uint64_t> second = run_show();
-    EXPECT_EQ(first, second);
-    ASSERT_EQ(first.size(), 4u);
-    expect_golden("ball frame 0", first[0], 0xf50e6eefe0071f88ULL);
-    expect_golden("ball frame 20", first[1], 0x23008114c59166a4ULL);
-    expect_golden("ball frame 70", first[2], 0x4ea74fd71c249fbaULL);
-    expect_golden("ball frame 120", first[3], 0xaba93b60614ce185ULL);
+    expect_golden_frames([this] { load(); }, ball_show_frame,
+                         {
+                             {"ball frame 0", 0, 0xf50e6eefe0071f88ULL},
+                             {"ball frame 20", 20, 0x23008114c59166a4ULL},
+                             {"ball frame 70", 70, 0x4ea74fd71c249fbaULL},
+                             {"ball frame 120", 120, 0xaba93b60614ce185ULL},
+                         },
+                         FNV1A64_BASIS);
 }

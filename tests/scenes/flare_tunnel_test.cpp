@@ -225,15 +225,16 @@ TEST(FlareForDepth, SizeAndGainFollowTheDepth)
 TEST_F(FlareTunnel, GoldenFramesWithoutFlares)
 {
     // Order 0: the flare layer is faded by 255, so only the trail and the overlay show.
-    fill(0x00406080);
-    const uint64_t golden[] = {0x1c6a123542b34182, 0x1c61b3b572c673d1};
-    for (int k = 0; k < 2; ++k) {
-        for (int r = 0; r < 20; ++r) {
-            flare_tunnel_frame(g_frame, g_depth, 25.0f);
-        }
-        expect_golden(k == 0 ? "flare order 0 a" : "flare order 0 b",
-                      checksum_pixels(g_frame, FRAME_SIZE), golden[k]);
-    }
+    expect_golden_steps(
+        [this] {
+            SetUp();
+            fill(0x00406080);
+        },
+        flare_tunnel_frame,
+        {
+            {"flare order 0 a", 0, 0, 25.0f, 20, 0x1c6a123542b34182},
+            {"flare order 0 b", 0, 0, 25.0f, 20, 0x1c61b3b572c673d1},
+        });
 }
 
 // Runs one frame and tells whether the projector filled in the depths.
@@ -252,9 +253,7 @@ TEST_F(FlareTunnel, FlaresLandOnTheirProjectedPoints)
 {
     g_music_order = 3;
     g_tunnel_fade = -1.0f;  // below zero: the layer is not faded at all
-    if (!projector_ready()) {
-        GTEST_SKIP() << "the point projector fills no depths yet";
-    }
+    ASSERT_TRUE(projector_ready()) << "the point projector filled in no depths";
     for (int i = 0; i < TUNNEL_POINTS; ++i) {
         ASSERT_EQ(mesh().depth[i], mesh().z[i]) << i;  // no turn about x or y: depth is z
     }
@@ -279,9 +278,7 @@ TEST_F(FlareTunnel, TrailOfTwoFullChannelsIs254)
     g_music_order = 3;
     g_tunnel_fade = -1.0f;
     fill(0x00FFFFFF);
-    if (!projector_ready()) {
-        GTEST_SKIP() << "the point projector fills no depths yet";
-    }
+    ASSERT_TRUE(projector_ready()) << "the point projector filled in no depths";
     // trunc(0.8f * 255) = 204 plus trunc(0.19999999f * layer): 50 for a full channel, not 51.
     int full = 0;
     for (int i = 0; i < FRAME_SIZE; ++i) {
@@ -299,30 +296,19 @@ TEST_F(FlareTunnel, TrailOfTwoFullChannelsIs254)
 TEST_F(FlareTunnel, GoldenFramesWithFlares)
 {
     g_music_order = 1;
-    if (!projector_ready()) {
-        GTEST_SKIP() << "the point projector fills no depths yet";
-    }
-    struct Step {
-        const char* name;
-        int order, row;
-        float step;
-        int repeat;
-    } steps[] = {
-        {"flare order 1 fading in", 1, 10, 3.0f, 40},
-        {"flare order 3 full", 3, 20, 1.5f, 30},
-        {"flare order 3 row 40", 3, 40, 1.0f, 10},
-        {"flare order 17 mask", 17, 5, 2.0f, 25},
-        {"flare order 19", 19, 50, 1.2f, 25},
-    };
-    const uint64_t golden[] = {0x78b07eb5ce7d580b, 0xd97bef5ed11acb13, 0x9eb281f37124a1d6,
-                               0x32a15d0c152bf90d, 0x9c90fde931108eb8};
-    int k = 0;
-    for (const Step& s : steps) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        for (int r = 0; r < s.repeat; ++r) {
-            flare_tunnel_frame(g_frame, g_depth, s.step);
-        }
-        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
-    }
+    ASSERT_TRUE(projector_ready()) << "the point projector filled in no depths";
+    expect_golden_steps(
+        [this] {
+            SetUp();
+            g_music_order = 1;
+            flare_tunnel_frame(g_frame, g_depth, 1.0f);  // the frame projector_ready runs
+        },
+        flare_tunnel_frame,
+        {
+            {"flare order 1 fading in", 1, 10, 3.0f, 40, 0x78b07eb5ce7d580b},
+            {"flare order 3 full", 3, 20, 1.5f, 30, 0xd97bef5ed11acb13},
+            {"flare order 3 row 40", 3, 40, 1.0f, 10, 0x9eb281f37124a1d6},
+            {"flare order 17 mask", 17, 5, 2.0f, 25, 0x32a15d0c152bf90d},
+            {"flare order 19", 19, 50, 1.2f, 25, 0x9c90fde931108eb8},
+        });
 }

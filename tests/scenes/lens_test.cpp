@@ -91,39 +91,12 @@ TEST_F(Lens, FadeOutFollowsTheRowLateInOrderTen)
 
 TEST_F(Lens, GoldenFrames)
 {
-    struct Step {
-        const char* name;
-        int order, row;
-        float step;
-    } steps[] = {
-        {"lens order 9 a", 9, 0, 5.0f},  {"lens order 9 b", 9, 10, 10.0f},
-        {"lens order 9 c", 9, 20, 17.5f}, {"lens order 10 row 40", 10, 40, 3.0f},
-        {"lens order 10 row 50", 10, 50, 1.25f},
-    };
-    const uint64_t golden[] = {0xf557777c2d247183, 0x601d523d7835a73d, 0x855898366aac5133,
-                               0x66b55afc62676823, 0xb98bc20ff3da2548};
-    int k = 0;
-    for (const Step& s : steps) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        lens_frame(g_frame, g_depth, s.step);
-        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
-    }
-}
-
-TEST_F(Lens, SameInputsGiveTheSameFrames)
-{
-    uint64_t first[3];
-    for (int run = 0; run < 2; ++run) {
-        lens_load();
-        for (int k = 0; k < 3; ++k) {
-            lens_frame(g_frame, g_depth, 7.0f);
-            const uint64_t sum = checksum_pixels(g_frame, FRAME_SIZE);
-            if (run == 0) {
-                first[k] = sum;
-            } else {
-                EXPECT_EQ(sum, first[k]) << k;
-            }
-        }
-    }
+    expect_golden_steps([this] { SetUp(); }, lens_frame,
+                        {
+                            {"lens order 9 a", 9, 0, 5.0f, 1, 0xf557777c2d247183},
+                            {"lens order 9 b", 9, 10, 10.0f, 1, 0x601d523d7835a73d},
+                            {"lens order 9 c", 9, 20, 17.5f, 1, 0x855898366aac5133},
+                            {"lens order 10 row 40", 10, 40, 3.0f, 1, 0x66b55afc62676823},
+                            {"lens order 10 row 50", 10, 50, 1.25f, 1, 0xb98bc20ff3da2548},
+                        });
 }

@@ -14,6 +14,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
+#include "support/scene_env.h"
 
 namespace {
 
@@ -70,17 +71,17 @@ class MachineRoomTest : public ::testing::Test {
 protected:
     void load(int room_meshes = ROOM_MESHES, int object_meshes = 1, bool black_sprite = true)
     {
-        setup_show_buffers();
+        prepare_show_buffers();
         clear_asset_errors();
         ScopedDataDir dir;
         dir.write("konehuone.3ds.ork", make_text_model(room_walls(room_meshes)));
         std::vector<FixtureMesh> object(static_cast<size_t>(object_meshes),
                                         make_sphere(25.0f, 8, 10));
         dir.write("joku.3ds", make_3ds(object));
-        dir.write("t4.pcx", make_pcx(256, 256, bricks));
-        dir.write("t3.pcx", make_pcx(256, 256, planks));
-        dir.write("t1.pcx", make_pcx(256, 256, rings));
-        dir.write("flare4.pcx", make_pcx(32, 32, black_sprite ? blank : flare, true));
+        dir.write("t4.pcx", make_indexed_pcx(256, 256, bricks));
+        dir.write("t3.pcx", make_indexed_pcx(256, 256, planks));
+        dir.write("t1.pcx", make_indexed_pcx(256, 256, rings));
+        dir.write("flare4.pcx", make_indexed_pcx(32, 32, black_sprite ? blank : flare, true));
         for (const Model* m : {&g_room_model, &g_morph_model, &g_morph_rest, &g_spark_model}) {
             keep_model(*m);
         }
@@ -223,37 +224,28 @@ TEST_F(MachineRoomTest, WrongMeshCountsAreAssetErrorsAndNothingUntexturedIsDrawn
 
 // Orders 15 and 16 at one frame per tick over a stand-in pole picture; checksums
 // at chosen frames.
-static std::vector<uint64_t> run_show()
+// Frame f: orders 15 and 16, two rows per frame; in order 15 the picture
+// below is redrawn first, as the pole would.
+static void machine_room_show_frame(int f)
 {
-    std::vector<uint64_t> sums;
-    int frame = 0;
-    for (int order = 15; order <= 16; ++order) {
-        for (int row = 0; row < 64; row += 2, ++frame) {
-            if (order == 15) {
-                for (int i = 0; i < FRAME_SIZE; ++i) {
-                    g_frame[i] = make_pixel(i % 80 * 3, i / 80 * 5, 90);
-                }
-            }
-            g_music_order = order;
-            g_music_row = row;
-            machine_room_frame(g_frame, g_depth, frame % 2 ? 1.25f : 0.75f);
-            if (frame == 2 || frame == 20 || frame == 45 || frame == 57) {
-                sums.push_back(checksum_words(g_frame, FRAME_SIZE));
-            }
-        }
+    const int order = 15 + f / 32;
+    const int row = f % 32 * 2;
+    if (order == 15) {
+        paint_picture_below();
     }
-    return sums;
+    g_music_order = order;
+    g_music_row = row;
+    machine_room_frame(g_frame, g_depth, f % 2 ? 1.25f : 0.75f);
 }
 
 TEST_F(MachineRoomTest, GoldenFramesAndDeterminism)
 {
-    const std::vector<uint64_t> first = run_show();
-    load();
-    const std::vector<uint64_t> second = run_show();
-    EXPECT_EQ(first, second);
-    ASSERT_EQ(first.size(), 4u);
-    expect_golden("machine room frame 2", first[0], 0x650b11406f4e4bc4ULL);
-    expect_golden("machine room frame 20", first[1], 0xd9e4e6274129a200ULL);
-    expect_golden("machine room frame 45", first[2], 0x8ce7b41d9dd3dcecULL);
-    expect_golden("machine room frame 57", first[3], 0xe8ad8ba2eb4b5972ULL);
+    expect_golden_frames([this] { load(); }, machine_room_show_frame,
+                         {
+                             {"machine room frame 2", 2, 0x650b11406f4e4bc4ULL},
+                             {"machine room frame 20", 20, 0xd9e4e6274129a200ULL},
+                             {"machine room frame 45", 45, 0x8ce7b41d9dd3dcecULL},
+                             {"machine room frame 57", 57, 0xe8ad8ba2eb4b5972ULL},
+                         },
+                         FNV1A64_BASIS);
 }

@@ -12,6 +12,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
+#include "support/scene_env.h"
 
 namespace {
 
@@ -44,11 +45,11 @@ class PoleTest : public ::testing::Test {
 protected:
     void load(uint8_t (*texture)(int, int), bool grey)
     {
-        setup_show_buffers();
+        prepare_show_buffers();
         clear_asset_errors();
         ScopedDataDir dir;
         dir.write("tolppa.3ds", make_3ds({pole_mesh()}));
-        dir.write("envi4.pcx", make_pcx(256, 256, texture, grey));
+        dir.write("envi4.pcx", make_indexed_pcx(256, 256, texture, grey));
         keep_model(g_pole_model);
         keep_model(g_pole_reference);
         keep_alive(g_pole_texture);
@@ -119,37 +120,29 @@ TEST_F(PoleTest, FadeOutDuringOrder15)
 
 // Order 12 row 36 to order 15 row 13, the previous scene's picture stands in as
 // a gradient during order 12; checksums at chosen frames.
-static std::vector<uint64_t> run_show()
+// Frame f: order 12 from row 36 to order 15 row 12, two rows per frame; in
+// order 12 the picture below is redrawn first, as the wipe would.
+static void pole_show_frame(int f)
 {
-    std::vector<uint64_t> sums;
-    int frame = 0;
-    for (int order = 12; order <= 15; ++order) {
-        for (int row = order == 12 ? 36 : 0; row < (order == 15 ? 14 : 64); row += 2, ++frame) {
-            if (order == 12) {
-                for (int i = 0; i < FRAME_SIZE; ++i) {
-                    g_frame[i] = make_pixel(i % 80 * 3, i / 80 * 5, 90);
-                }
-            }
-            g_music_order = order;
-            g_music_row = row;
-            pole_frame(g_frame, g_depth, frame % 2 ? 1.5f : 0.5f);
-            if (frame == 10 || frame == 30 || frame == 70 || frame == 84) {
-                sums.push_back(checksum_words(g_frame, FRAME_SIZE));
-            }
-        }
+    const int position = 18 + f;  // in steps of two rows from order 12 row 0
+    const int order = 12 + position / 32;
+    const int row = position % 32 * 2;
+    if (order == 12) {
+        paint_picture_below();
     }
-    return sums;
+    g_music_order = order;
+    g_music_row = row;
+    pole_frame(g_frame, g_depth, f % 2 ? 1.5f : 0.5f);
 }
 
 TEST_F(PoleTest, GoldenFramesAndDeterminism)
 {
-    const std::vector<uint64_t> first = run_show();
-    load(stripes, false);
-    const std::vector<uint64_t> second = run_show();
-    EXPECT_EQ(first, second);
-    ASSERT_EQ(first.size(), 4u);
-    expect_golden("pole frame 10", first[0], 0x0dfffbb5a5daa427ULL);
-    expect_golden("pole frame 30", first[1], 0xff7965c90cf1fb00ULL);
-    expect_golden("pole frame 70", first[2], 0xdfe93e4fa366dbd0ULL);
-    expect_golden("pole frame 84", first[3], 0x121708e0d9f0d4eeULL);
+    expect_golden_frames([this] { load(stripes, false); }, pole_show_frame,
+                         {
+                             {"pole frame 10", 10, 0x0dfffbb5a5daa427ULL},
+                             {"pole frame 30", 30, 0xff7965c90cf1fb00ULL},
+                             {"pole frame 70", 70, 0xdfe93e4fa366dbd0ULL},
+                             {"pole frame 84", 84, 0x121708e0d9f0d4eeULL},
+                         },
+                         FNV1A64_BASIS);
 }

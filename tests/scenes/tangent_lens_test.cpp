@@ -15,6 +15,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/pcx_writer.h"
 #include "support/scene_env.h"
 
 static std::vector<Pixel> g_picture_src;
@@ -50,7 +51,7 @@ protected:
         prepare_show_buffers();
         g_picture_src = fixture_picture(256, 256, 41);
         ScopedDataDir dir;
-        dir.write("green3.pcx", make_pcx(256, 256, g_picture_src));
+        dir.write("green3.pcx", encode_pcx(256, 256, g_picture_src));
         tangent_lens_load();
     }
 
@@ -152,36 +153,15 @@ TEST_F(TangentLens, FadesInFromBlack)
 }
 
 // The scene from its start values through a run of frames of varying steps.
-static std::vector<uint64_t> run_sequence()
-{
-    struct Stretch {
-        int frames;
-        float step;
-    } stretches[] = {{5, 1.0f}, {20, 2.5f}, {40, 3.3f}, {100, 1.7f}, {60, 5.0f}};
-    std::vector<uint64_t> hashes;
-    for (const Stretch& s : stretches) {
-        for (int i = 0; i < s.frames; ++i) {
-            tangent_lens_frame(g_frame, g_depth, s.step);
-        }
-        hashes.push_back(pixels_hash(g_frame, FRAME_SIZE));
-    }
-    return hashes;
-}
-
 TEST_F(TangentLens, FramesAreDeterministicAndGolden)
 {
-    g_music_order = 29;
-    std::vector<uint64_t> first = run_sequence();
-    SetUp();
-    std::vector<uint64_t> second = run_sequence();
-    EXPECT_EQ(first, second);
-    // Regenerate: TAVRIN_PRINT_GOLDEN=1 build/tangent_lens_test --gtest_filter=*Golden*
-    const uint64_t golden[] = {
-        0xd0f29c3b248ddf8a, 0x696aebd393045482, 0x199dace68b02e096,
-        0xd8d3d3f99b586f10, 0x337d847174bf3e25,
-    };
-    ASSERT_EQ(first.size(), std::size(golden));
-    for (size_t i = 0; i < first.size(); ++i) {
-        expect_golden(("tangent_lens_" + std::to_string(i)).c_str(), first[i], golden[i]);
-    }
+    expect_golden_steps([this] { SetUp(); }, tangent_lens_frame,
+                        {
+                            {"tangent lens 5 frames", 29, 0, 1.0f, 5, 0xd0f29c3b248ddf8a},
+                            {"tangent lens 25 frames", 29, 0, 2.5f, 20, 0x696aebd393045482},
+                            {"tangent lens 65 frames", 29, 0, 3.3f, 40, 0x199dace68b02e096},
+                            {"tangent lens 165 frames", 29, 0, 1.7f, 100, 0xd8d3d3f99b586f10},
+                            {"tangent lens 225 frames", 29, 0, 5.0f, 60, 0x337d847174bf3e25},
+                        },
+                        FNV1A64_BASIS);
 }

@@ -1,6 +1,7 @@
 // Text pages: band darkening, page changes, the final fade and golden frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,28 +159,23 @@ TEST_F(TextPages, AfterTheLastPageOnlyTheFadeRuns)
     EXPECT_EQ(g_frame[0], 0x005A5A5Au);
 }
 
+// The scene over the fixture picture, which is copied in before every frame as
+// the scene below would redraw it.
+static void text_over_picture(Pixel* frame, int32_t* depth, float step)
+{
+    static const std::vector<Pixel> picture = fixture_picture();
+    std::copy(picture.begin(), picture.end(), frame);
+    text_frame(frame, depth, step);
+}
+
 TEST_F(TextPages, GoldenFrames)
 {
-    struct Step {
-        const char* name;
-        float step;
-        int repeat;
-    } steps[] = {
-        {"text page 0 fading in", 1.0f, 12},
-        {"text page 0 full", 2.5f, 30},
-        {"text page 0 vanishing", 2.0f, 20},
-        {"text page 1 start", 1.5f, 10},
-    };
-    const uint64_t golden[] = {0xb762949ab14fb24c, 0x59b93d4219b940f7, 0x971651b895874d20,
-                               0x15b757638797946e};
-    const std::vector<Pixel> picture = fixture_picture();
-    int k = 0;
-    for (const Step& s : steps) {
-        for (int r = 0; r < s.repeat; ++r) {
-            std::copy(picture.begin(), picture.end(), g_frame);  // the scene below redraws each frame
-            text_frame(g_frame, g_depth, s.step);
-        }
-        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
-    }
+    expect_golden_steps([this] { SetUp(); }, text_over_picture,
+                        {
+                            {"text page 0 fading in", 31, 0, 1.0f, 12, 0xb762949ab14fb24c},
+                            {"text page 0 full", 31, 0, 2.5f, 30, 0x59b93d4219b940f7},
+                            {"text page 0 vanishing", 31, 0, 2.0f, 20, 0x971651b895874d20},
+                            {"text page 1 start", 31, 0, 1.5f, 10, 0x15b757638797946e},
+                        });
     EXPECT_EQ(g_text_page, 1);
 }

@@ -144,44 +144,11 @@ TEST_F(Tube, SpinOutStartsAtRowElevenOfOrderSix)
 
 TEST_F(Tube, GoldenFrames)
 {
-    struct Step {
-        const char* name;
-        int order, row;
-        float step;
-        int repeat;
-    } steps[] = {
-        {"tube order 4", 4, 30, 1.3f, 10},
-        {"tube order 5 wipe", 5, 20, 2.2f, 15},
-        {"tube order 6 before spin", 6, 5, 1.0f, 5},
-        {"tube order 6 spinning", 6, 12, 0.25f, 3},
-    };
-    const uint64_t golden[] = {0x8258a0da40d0dade, 0x4324b022fab18c3d, 0xc53aca8f3e3135dc,
-                               0x4fa8d7833906d139};
-    int k = 0;
-    for (const Step& s : steps) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        for (int r = 0; r < s.repeat; ++r) {
-            tube_frame(g_frame, g_depth, s.step);
-        }
-        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
-    }
-}
-
-TEST_F(Tube, SameInputsGiveTheSameFrames)
-{
-    uint64_t first = 0;
-    for (int run = 0; run < 2; ++run) {
-        tube_load();
-        g_music_order = 5;
-        for (int k = 0; k < 20; ++k) {
-            tube_frame(g_frame, g_depth, 1.7f);
-        }
-        const uint64_t sum = checksum_pixels(g_frame, FRAME_SIZE);
-        if (run == 0) {
-            first = sum;
-        } else {
-            EXPECT_EQ(sum, first);
-        }
-    }
+    expect_golden_steps([this] { SetUp(); }, tube_frame,
+                        {
+                            {"tube order 4", 4, 30, 1.3f, 10, 0x8258a0da40d0dade},
+                            {"tube order 5 wipe", 5, 20, 2.2f, 15, 0x4324b022fab18c3d},
+                            {"tube order 6 before spin", 6, 5, 1.0f, 5, 0xc53aca8f3e3135dc},
+                            {"tube order 6 spinning", 6, 12, 0.25f, 3, 0x4fa8d7833906d139},
+                        });
 }

@@ -16,6 +16,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/pcx_writer.h"
 #include "support/scene_env.h"
 
 static std::vector<Pixel> g_texture_src;
@@ -69,11 +70,11 @@ protected:
         g_picture1_src = fixture_picture(80, 50, 13);
         g_mask1_src = row_mask();
         ScopedDataDir dir;
-        dir.write("green10.pcx", make_pcx(256, 256, g_texture_src));
-        dir.write("bw2.pcx", make_pcx(80, 50, g_picture2_src));
-        dir.write("solvini.pcx", make_pcx(80, 50, g_mask2_src));
-        dir.write("bw3.pcx", make_pcx(80, 50, g_picture1_src));
-        dir.write("temova.pcx", make_pcx(80, 50, g_mask1_src));
+        dir.write("green10.pcx", encode_pcx(256, 256, g_texture_src));
+        dir.write("bw2.pcx", encode_pcx(80, 50, g_picture2_src));
+        dir.write("solvini.pcx", encode_pcx(80, 50, g_mask2_src));
+        dir.write("bw3.pcx", encode_pcx(80, 50, g_picture1_src));
+        dir.write("temova.pcx", encode_pcx(80, 50, g_mask1_src));
         twin_tunnels_load();
     }
 
@@ -330,44 +331,19 @@ TEST_F(TwinTunnels, PicturesShowThroughTheirMasks)
     }
 }
 
-// The scene from its start values through orders 24 to 27, with sync events.
-static std::vector<uint64_t> run_sequence()
-{
-    struct Stretch {
-        int order, frames;
-        float step;
-        bool sync;
-    } stretches[] = {
-        {24, 12, 1.1f, false}, {24, 4, 0.9f, true}, {25, 9, 1.4f, false},
-        {26, 7, 2.2f, true},   {26, 5, 1.0f, false}, {27, 10, 1.7f, false},
-    };
-    std::vector<uint64_t> hashes;
-    for (const Stretch& s : stretches) {
-        g_music_order = s.order;
-        if (s.sync) {
-            g_sync_flash.store(1.0f);
-        }
-        for (int i = 0; i < s.frames; ++i) {
-            twin_tunnels_frame(g_frame, g_depth, s.step);
-        }
-        hashes.push_back(pixels_hash(g_frame, FRAME_SIZE));
-    }
-    return hashes;
-}
+static void raise_sync() { g_sync_flash.store(1.0f); }
 
+// The scene from its start values through orders 24 to 27, with sync events.
 TEST_F(TwinTunnels, FramesAreDeterministicAndGolden)
 {
-    std::vector<uint64_t> first = run_sequence();
-    SetUp();
-    std::vector<uint64_t> second = run_sequence();
-    EXPECT_EQ(first, second);
-    // Regenerate: TAVRIN_PRINT_GOLDEN=1 build/twin_tunnels_test --gtest_filter=*Golden*
-    const uint64_t golden[] = {
-        0xbb9e526f5c9f8a85, 0xb989152b6da34d59, 0xca8288e20e52c070,
-        0xd13c96174c5cab4e, 0x1a0772f7c3d3420f, 0x4229487f8e0ed67f,
-    };
-    ASSERT_EQ(first.size(), std::size(golden));
-    for (size_t i = 0; i < first.size(); ++i) {
-        expect_golden(("twin_tunnels_" + std::to_string(i)).c_str(), first[i], golden[i]);
-    }
+    expect_golden_steps([this] { SetUp(); }, twin_tunnels_frame,
+                        {
+                            {"twin tunnels order 24", 24, 0, 1.1f, 12, 0xbb9e526f5c9f8a85},
+                            {"twin tunnels order 24 sync", 24, 0, 0.9f, 4, 0xb989152b6da34d59, raise_sync},
+                            {"twin tunnels order 25", 25, 0, 1.4f, 9, 0xca8288e20e52c070},
+                            {"twin tunnels order 26 sync", 26, 0, 2.2f, 7, 0xd13c96174c5cab4e, raise_sync},
+                            {"twin tunnels order 26", 26, 0, 1.0f, 5, 0x1a0772f7c3d3420f},
+                            {"twin tunnels order 27", 27, 0, 1.7f, 10, 0x4229487f8e0ed67f},
+                        },
+                        FNV1A64_BASIS);
 }

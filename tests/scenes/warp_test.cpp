@@ -14,6 +14,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/pcx_writer.h"
 #include "support/scene_env.h"
 
 static std::vector<Pixel> g_texture_src;
@@ -37,9 +38,9 @@ protected:
         g_picture_src = fixture_picture(80, 50, 32);
         g_mask_src = fixture_mask(80, 50);
         ScopedDataDir dir;
-        dir.write("green13.pcx", make_pcx(256, 256, g_texture_src));
-        dir.write("bw4.pcx", make_pcx(80, 50, g_picture_src));
-        dir.write("akkaa.pcx", make_pcx(80, 50, g_mask_src));
+        dir.write("green13.pcx", encode_pcx(256, 256, g_texture_src));
+        dir.write("bw4.pcx", encode_pcx(80, 50, g_picture_src));
+        dir.write("akkaa.pcx", encode_pcx(80, 50, g_mask_src));
         warp_load();
     }
 
@@ -193,40 +194,16 @@ TEST_F(Warp, Order28FadesFromRow40)
 }
 
 // The scene from its start values through order 28 and orders 33 to 37.
-static std::vector<uint64_t> run_sequence()
-{
-    struct Stretch {
-        int order, row, frames;
-        float step;
-    } stretches[] = {
-        {28, 0, 6, 1.2f},  {28, 30, 10, 1.5f}, {28, 47, 3, 0.7f},
-        {33, 0, 4, 1.1f}, {35, 20, 20, 2.3f}, {37, 100, 5, 0.9f},
-    };
-    std::vector<uint64_t> hashes;
-    for (const Stretch& s : stretches) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        for (int i = 0; i < s.frames; ++i) {
-            warp_frame(g_frame, g_depth, s.step);
-        }
-        hashes.push_back(pixels_hash(g_frame, FRAME_SIZE));
-    }
-    return hashes;
-}
-
 TEST_F(Warp, FramesAreDeterministicAndGolden)
 {
-    std::vector<uint64_t> first = run_sequence();
-    SetUp();
-    std::vector<uint64_t> second = run_sequence();
-    EXPECT_EQ(first, second);
-    // Regenerate: TAVRIN_PRINT_GOLDEN=1 build/warp_test --gtest_filter=*Golden*
-    const uint64_t golden[] = {
-        0x27f04b09b9139ef9, 0x0b96298e3a454017, 0xe9c6a68af7883d6c,
-        0x2e403a0093841068, 0x95fef679d9d09b1b, 0x29e01eaf0c24e145,
-    };
-    ASSERT_EQ(first.size(), std::size(golden));
-    for (size_t i = 0; i < first.size(); ++i) {
-        expect_golden(("warp_" + std::to_string(i)).c_str(), first[i], golden[i]);
-    }
+    expect_golden_steps([this] { SetUp(); }, warp_frame,
+                        {
+                            {"warp order 28", 28, 0, 1.2f, 6, 0x27f04b09b9139ef9},
+                            {"warp order 28 row 30", 28, 30, 1.5f, 10, 0x0b96298e3a454017},
+                            {"warp order 28 row 47", 28, 47, 0.7f, 3, 0xe9c6a68af7883d6c},
+                            {"warp order 33", 33, 0, 1.1f, 4, 0x2e403a0093841068},
+                            {"warp order 35", 35, 20, 2.3f, 20, 0x95fef679d9d09b1b},
+                            {"warp order 37", 37, 100, 0.9f, 5, 0x29e01eaf0c24e145},
+                        },
+                        FNV1A64_BASIS);
 }

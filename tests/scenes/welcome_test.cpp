@@ -15,6 +15,7 @@
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"
+#include "support/pcx_writer.h"
 #include "support/scene_env.h"
 
 static std::vector<Pixel> g_pattern_src;
@@ -48,11 +49,11 @@ protected:
             g_entering_src[i] = fixture_picture(80, 50, 3 + i);
         }
         ScopedDataDir dir;
-        dir.write("green2.pcx", make_pcx(256, 256, g_pattern_src));
-        dir.write("welcome2.pcx", make_pcx(WELCOME_STRIP_W, WELCOME_STRIP_H, g_strip_src));
-        dir.write("entering.pcx", make_pcx(80, 50, g_entering_src[0]));
-        dir.write("entering2.pcx", make_pcx(80, 50, g_entering_src[1]));
-        dir.write("entering3.pcx", make_pcx(80, 50, g_entering_src[2]));
+        dir.write("green2.pcx", encode_pcx(256, 256, g_pattern_src));
+        dir.write("welcome2.pcx", encode_pcx(WELCOME_STRIP_W, WELCOME_STRIP_H, g_strip_src));
+        dir.write("entering.pcx", encode_pcx(80, 50, g_entering_src[0]));
+        dir.write("entering2.pcx", encode_pcx(80, 50, g_entering_src[1]));
+        dir.write("entering3.pcx", encode_pcx(80, 50, g_entering_src[2]));
         welcome_load();
     }
 
@@ -344,43 +345,23 @@ TEST_F(Welcome, Order20AddsOntoTheFadedFrame)
     }
 }
 
-// The scene from its start values through orders 20 to 23.
-static std::vector<uint64_t> run_sequence()
-{
-    std::vector<Pixel> start = fixture_picture(80, 50, 9);
-    std::copy(start.begin(), start.end(), g_frame);
-    struct Stretch {
-        int order, row, frames;
-        float step;
-    } stretches[] = {
-        {20, 10, 30, 1.7f}, {21, 0, 20, 1.3f}, {22, 30, 25, 2.1f},
-        {23, 56, 2, 0.6f},  {23, 60, 3, 0.6f}, {23, 63, 4, 1.0f},
-    };
-    std::vector<uint64_t> hashes;
-    for (const Stretch& s : stretches) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        for (int i = 0; i < s.frames; ++i) {
-            welcome_frame(g_frame, g_depth, s.step);
-        }
-        hashes.push_back(pixels_hash(g_frame, FRAME_SIZE));
-    }
-    return hashes;
-}
-
+// The scene from its start values through orders 20 to 23, over a picture.
 TEST_F(Welcome, FramesAreDeterministicAndGolden)
 {
-    std::vector<uint64_t> first = run_sequence();
-    SetUp();
-    std::vector<uint64_t> second = run_sequence();
-    EXPECT_EQ(first, second);
-    // Regenerate: TAVRIN_PRINT_GOLDEN=1 build/welcome_test --gtest_filter=*Golden*
-    const uint64_t golden[] = {
-        0xbf0c03db341f995f, 0xe01efd552b680f2f, 0x0dcff0ad87dde33a,
-        0x1fc1d2ac48f00970, 0x3e6052a62ea4443c, 0x3fb9d23b634d0e80,
-    };
-    ASSERT_EQ(first.size(), std::size(golden));
-    for (size_t i = 0; i < first.size(); ++i) {
-        expect_golden(("welcome_" + std::to_string(i)).c_str(), first[i], golden[i]);
-    }
+    expect_golden_steps(
+        [this] {
+            SetUp();
+            const std::vector<Pixel> start = fixture_picture(80, 50, 9);
+            std::copy(start.begin(), start.end(), g_frame);
+        },
+        welcome_frame,
+        {
+            {"welcome order 20", 20, 10, 1.7f, 30, 0xbf0c03db341f995f},
+            {"welcome order 21", 21, 0, 1.3f, 20, 0xe01efd552b680f2f},
+            {"welcome order 22", 22, 30, 2.1f, 25, 0x0dcff0ad87dde33a},
+            {"welcome order 23 row 56", 23, 56, 0.6f, 2, 0x1fc1d2ac48f00970},
+            {"welcome order 23 row 60", 23, 60, 0.6f, 3, 0x3e6052a62ea4443c},
+            {"welcome order 23 row 63", 23, 63, 1.0f, 4, 0x3fb9d23b634d0e80},
+        },
+        FNV1A64_BASIS);
 }

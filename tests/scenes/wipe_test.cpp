@@ -83,43 +83,11 @@ TEST_F(Wipe, FadeOutFollowsTheRowLateInOrderTwelve)
 
 TEST_F(Wipe, GoldenFrames)
 {
-    struct Step {
-        const char* name;
-        int order, row;
-        float step;
-        int repeat;
-    } steps[] = {
-        {"wipe order 11 early", 11, 10, 2.0f, 12},
-        {"wipe order 11 late", 11, 50, 3.5f, 10},
-        {"wipe order 12 row 20", 12, 20, 1.0f, 20},
-        {"wipe order 12 row 44", 12, 44, 2.5f, 4},
-    };
-    const uint64_t golden[] = {0x4e591679c8750933, 0x6ecff55afb850be0, 0x1fb482227d476589,
-                               0x4e942d485818c393};
-    int k = 0;
-    for (const Step& s : steps) {
-        g_music_order = s.order;
-        g_music_row = s.row;
-        for (int r = 0; r < s.repeat; ++r) {
-            wipe_frame(g_frame, g_depth, s.step);
-        }
-        expect_golden(s.name, checksum_pixels(g_frame, FRAME_SIZE), golden[k++]);
-    }
-}
-
-TEST_F(Wipe, SameInputsGiveTheSameFrames)
-{
-    uint64_t first = 0;
-    for (int run = 0; run < 2; ++run) {
-        wipe_load();
-        for (int k = 0; k < 30; ++k) {
-            wipe_frame(g_frame, g_depth, 1.7f);
-        }
-        const uint64_t sum = checksum_pixels(g_frame, FRAME_SIZE);
-        if (run == 0) {
-            first = sum;
-        } else {
-            EXPECT_EQ(sum, first);
-        }
-    }
+    expect_golden_steps([this] { SetUp(); }, wipe_frame,
+                        {
+                            {"wipe order 11 early", 11, 10, 2.0f, 12, 0x4e591679c8750933},
+                            {"wipe order 11 late", 11, 50, 3.5f, 10, 0x6ecff55afb850be0},
+                            {"wipe order 12 row 20", 12, 20, 1.0f, 20, 0x1fb482227d476589},
+                            {"wipe order 12 row 44", 12, 44, 2.5f, 4, 0x4e942d485818c393},
+                        });
 }

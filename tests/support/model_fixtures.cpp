@@ -1,10 +1,11 @@
-// Fixture builders: little-endian 3DS chunks, text model lines, spheres, PCX.
+// Fixture builders: little-endian 3DS chunks, text model lines, spheres, and
+// palette-index pictures through the generator's PCX encoder.
 #include "support/model_fixtures.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "shell/globals.h"
+#include "assetgen/pcx_writer.h"
 
 namespace {
 
@@ -135,34 +136,19 @@ Pixel fixture_palette(int i, bool flat_grey)
            (static_cast<Pixel>(i ^ 0x55) << 16);
 }
 
-std::vector<uint8_t> make_pcx(int w, int h, uint8_t (*index)(int x, int y), bool flat_grey)
+std::vector<uint8_t> make_indexed_pcx(int w, int h, uint8_t (*index)(int x, int y), bool flat_grey)
 {
-    std::vector<uint8_t> f(128, 0);
-    f[0] = 10;
-    f[1] = 5;
-    f[2] = 1;
-    f[3] = 8;
-    f[8] = static_cast<uint8_t>(w - 1);
-    f[9] = static_cast<uint8_t>((w - 1) >> 8);
-    f[10] = static_cast<uint8_t>(h - 1);
-    f[11] = static_cast<uint8_t>((h - 1) >> 8);
+    std::vector<uint8_t> indices(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const uint8_t v = index(x, y);
-            if (v >= 192) {
-                f.push_back(0xC1);  // a run of one carries indices 192 and up
-            }
-            f.push_back(v);
+            indices[static_cast<size_t>(y) * w + x] = index(x, y);
         }
     }
-    f.push_back(12);
+    std::vector<Pixel> palette(256);
     for (int i = 0; i < 256; ++i) {
-        const Pixel p = fixture_palette(i, flat_grey);
-        f.push_back(static_cast<uint8_t>(p));
-        f.push_back(static_cast<uint8_t>(p >> 8));
-        f.push_back(static_cast<uint8_t>(p >> 16));
+        palette[i] = fixture_palette(i, flat_grey);
     }
-    return f;
+    return encode_pcx(w, h, indices, palette);
 }
 
 void keep_model(const Model& model)
@@ -175,31 +161,4 @@ void keep_alive(const void* allocation)
 {
     static std::vector<const void*>* kept = new std::vector<const void*>;
     kept->push_back(allocation);
-}
-
-uint64_t checksum_words(const void* words, size_t n)
-{
-    const auto* bytes = static_cast<const uint8_t*>(words);
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < 4 * n; ++i) {
-        h = (h ^ bytes[i]) * 0x100000001b3ull;
-    }
-    return h;
-}
-
-void setup_show_buffers()
-{
-    if (g_frame == nullptr) {
-        g_frame = new Pixel[FRAME_SIZE]();
-    }
-    if (g_depth == nullptr) {
-        g_depth = new int32_t[FRAME_SIZE]();
-    }
-    if (g_scratch == nullptr) {
-        g_scratch = new Pixel[FRAME_SIZE]();
-    }
-    if (g_pcx_palette == nullptr) {
-        g_pcx_palette = new Pixel[256]();
-    }
-    build_trig_tables();
 }

@@ -30,18 +30,13 @@ FixtureMesh make_sphere(float radius, int rings, int segments);
 
 // A w x h 8-bit PCX whose pixel (x, y) has palette index index(x, y); palette
 // entry i is (i, 255 - i, i ^ 0x55) unless flat_grey, then (i, i, i).
-std::vector<uint8_t> make_pcx(int w, int h, uint8_t (*index)(int x, int y), bool flat_grey = false);
+std::vector<uint8_t> make_indexed_pcx(int w, int h, uint8_t (*index)(int x, int y),
+                                      bool flat_grey = false);
 
-// The colour make_pcx gives palette index i.
+// The colour make_indexed_pcx gives palette index i.
 Pixel fixture_palette(int i, bool flat_grey = false);
 
 // Keeps a model's arrays (or any allocation) reachable, so reloading into the
 // same record is not reported as a leak.
 void keep_model(const Model& model);
 void keep_alive(const void* allocation);
-
-// FNV-1a over the bytes of n 32-bit words.
-uint64_t checksum_words(const void* words, size_t n);
-
-// Allocates g_frame, g_depth, g_scratch and g_pcx_palette once and fills the trig tables.
-void setup_show_buffers();

@@ -1,6 +1,6 @@
-// A small PCX encoder for test fixtures: 8-bit, one plane, RLE, 256-colour
-// palette at the end. Runs never cross a scan line and every index from 0xC0
-// up is written as a run of one, so any PCX reader decodes the result.
+// PCX files for test fixtures, written by the asset generator's encoder (the
+// project's one PCX writer): 8-bit, one plane, RLE per scan line, 256-colour
+// palette at the end. Here only the colours become palette indices, exactly.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "shell/types.h"
 
-// w x h Pixels, row-major, at most 256 distinct colours (more is a test bug:
-// the encoder fails the calling test). The palette lists the colours in order
-// of first appearance; unused entries are black.
+// w x h Pixels, row-major, at most 256 distinct colours (more, or a size that
+// does not match, fails the calling test and gives no bytes). The palette lists
+// the colours in order of first appearance; unused entries are black.
 std::vector<uint8_t> encode_pcx(int w, int h, const std::vector<Pixel>& rgb);

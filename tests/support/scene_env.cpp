@@ -5,17 +5,14 @@
 
 #include "shell/globals.h"
 #include "shell/load_errors.h"
+#include "shell/loading.h"
 #include "shell/numeric.h"
 
 void prepare_show_buffers()
 {
-    if (g_frame == nullptr) {
-        g_frame = new Pixel[FRAME_SIZE];
-        g_depth = new int32_t[FRAME_SIZE];
+    allocate_show_buffers();
+    if (g_scratch == nullptr) {
         g_scratch = new Pixel[FRAME_SIZE];
-    }
-    if (g_pcx_palette == nullptr) {
-        g_pcx_palette = new Pixel[256]();
     }
     build_trig_tables();
     for (int i = 0; i < FRAME_SIZE; ++i) {
@@ -24,6 +21,13 @@ void prepare_show_buffers()
         g_scratch[i] = 0;
     }
     clear_asset_errors();
+}
+
+void paint_picture_below()
+{
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        g_frame[i] = make_pixel(i % FRAME_W * 3, i / FRAME_W * 5, 90);
+    }
 }
 
 std::vector<Pixel> fixture_texture()
@@ -61,16 +65,4 @@ std::vector<Pixel> fixture_sprite()
         }
     }
     return s;
-}
-
-uint64_t checksum_pixels(const uint32_t* p, size_t count)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < count; ++i) {
-        for (int b = 0; b < 4; ++b) {
-            h ^= (p[i] >> (8 * b)) & 0xff;
-            h *= 1099511628211ull;
-        }
-    }
-    return h;
 }

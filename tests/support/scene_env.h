@@ -7,11 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/checksum.h"  // checksum_pixels, for golden values
 #include "shell/types.h"
 
-// Allocates g_frame, g_depth, g_scratch and g_pcx_palette once, fills the
-// trig tables, clears g_frame and g_depth to zero and the asset error list.
+// The one buffer set-up of tests and benchmarks: allocate_show_buffers and
+// g_scratch (once), the trig tables, g_frame, g_depth and g_scratch cleared
+// to zero, and the asset error list emptied.
 void prepare_show_buffers();
+
+// Fills g_frame with what an earlier scene of the same frame would leave: red
+// from the column (3 per step), green from the row (5 per step), blue 90.
+void paint_picture_below();
 
 // 256 x 256: red from the column, green from the row (16 steps each), blue 0x40.
 std::vector<Pixel> fixture_texture();
@@ -19,6 +25,3 @@ std::vector<Pixel> fixture_texture();
 std::vector<Pixel> fixture_picture();
 // 32 x 32: a round white-to-orange glow, 0 (transparent) outside radius 15.
 std::vector<Pixel> fixture_sprite();
-
-// FNV-1a over the words of a buffer.
-uint64_t checksum_pixels(const uint32_t* p, size_t count);

@@ -1,7 +1,7 @@
-// A tiny Impulse Tracker (.it) module writer for tests: chosen orders,
-// patterns of chosen length, initial speed and tempo, one short looped
-// 8-bit sample. Cells carry note, instrument and effect (letter number
-// A = 1 ... Z = 26, parameter byte).
+// Tiny Impulse Tracker (.it) modules for tests, written by the asset
+// generator's IT writer: chosen orders, patterns of chosen length, initial
+// speed and tempo, one short looped sample. Cells carry note, instrument and
+// effect (letter number A = 1 ... Z = 26, parameter byte).
 #pragma once
 
 #include <cstdint>

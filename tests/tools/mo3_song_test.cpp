@@ -113,7 +113,7 @@ TEST(Music, PatternsReadBackAsScored)
         for (int p = 0; p < static_cast<int>(s.patterns.size()); ++p) {
             for (int row = 0; row < s.patterns[p].rows; ++row) {
                 for (int ch = 0; ch < CH_COUNT; ++ch) {
-                    const Cell& c = s.at(p, row, ch);
+                    const NoteCell& c = s.at(p, row, ch);
                     uint8_t want_note = c.note == NOTE_NONE ? 0 : c.note == NOTE_OFF ? 255 : c.note == NOTE_CUT ? 254 : c.note + 1;
                     bool ok = command(mod.get(), p, row, ch, OPENMPT_MODULE_COMMAND_NOTE) == want_note;
                     ok = ok && command(mod.get(), p, row, ch, OPENMPT_MODULE_COMMAND_INSTRUMENT) == c.instrument;
@@ -182,8 +182,8 @@ TEST(Music, CuesSitWhereThePicturesExpectThem)
     } fades[] = {{10, 32, 62}, {12, 36, 62}, {15, 0, 14}, {16, 48, 62}, {28, 40, 62}};
     for (const Fade& f : fades) {
         SCOPED_TRACE(f.order);
-        const Cell& a = s.at(s.orders[f.order], f.first_row, CH_GLOBAL);
-        const Cell& b = s.at(s.orders[f.order], f.last_row, CH_GLOBAL);
+        const NoteCell& a = s.at(s.orders[f.order], f.first_row, CH_GLOBAL);
+        const NoteCell& b = s.at(s.orders[f.order], f.last_row, CH_GLOBAL);
         ASSERT_EQ(a.effect, FX_GLOBAL_VOL);
         ASSERT_EQ(b.effect, FX_GLOBAL_VOL);
         EXPECT_GT(a.param, b.param);

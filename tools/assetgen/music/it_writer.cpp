@@ -26,7 +26,7 @@ std::vector<uint8_t> pack_pattern(const Song& song, const Pattern& pattern)
     int channels = static_cast<int>(song.channels.size());
     for (int row = 0; row < pattern.rows; ++row) {
         for (int ch = 0; ch < channels; ++ch) {
-            const Cell& c = pattern.cells[static_cast<size_t>(row) * channels + ch];
+            const NoteCell& c = pattern.cells[static_cast<size_t>(row) * channels + ch];
             uint8_t mask = 0;
             if (c.note != NOTE_NONE) mask |= MASK_NOTE;
             if (c.instrument) mask |= MASK_INSTRUMENT;

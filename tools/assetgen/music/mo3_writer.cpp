@@ -45,7 +45,7 @@ int8_t mo3_sample_volume(int mix_volume)
     return 127;
 }
 
-void cell_commands(const Cell& c, std::vector<uint8_t>& out)
+void cell_commands(const NoteCell& c, std::vector<uint8_t>& out)
 {
     auto put = [&](uint8_t cmd, uint8_t param) {
         out.push_back(cmd);
@@ -64,7 +64,7 @@ std::vector<uint8_t> build_track(const Song& song, const Pattern& pattern, int c
     const size_t channels = song.channels.size();
     int row = 0;
     while (row < pattern.rows) {
-        const Cell& c = pattern.cells[row * channels + channel];
+        const NoteCell& c = pattern.cells[row * channels + channel];
         int run = 1;
         while (run < 15 && row + run < pattern.rows && pattern.cells[(row + run) * channels + channel] == c) ++run;
         std::vector<uint8_t> commands;

@@ -240,7 +240,7 @@ class Arranger {
 public:
     Arranger() : cells_(static_cast<size_t>(TOTAL_ROWS) * CH_COUNT) {}
 
-    Cell& at(int row, int ch) { return cells_[static_cast<size_t>(row) * CH_COUNT + ch]; }
+    NoteCell& at(int row, int ch) { return cells_[static_cast<size_t>(row) * CH_COUNT + ch]; }
 
     // A note at `row` lasting `len` rows. Looped samples need `release`: the
     // volume steps down over the last rows and ends at 0, unless another note
@@ -248,7 +248,7 @@ public:
     void note(int ch, int row, int len, int note, int sample, double vol, bool release)
     {
         if (row < 0 || row >= TOTAL_ROWS || vol < 0.5) return;
-        Cell& c = at(row, ch);
+        NoteCell& c = at(row, ch);
         c.note = static_cast<uint8_t>(note);
         c.instrument = static_cast<uint8_t>(sample);
         c.vol = clamp_vol(vol);
@@ -256,7 +256,7 @@ public:
         int end = std::min(row + len, TOTAL_ROWS);
         int ramp = std::min(3, len - 1);
         for (int i = 1; i <= ramp; ++i) {
-            Cell& r = at(end - ramp - 1 + i, ch);
+            NoteCell& r = at(end - ramp - 1 + i, ch);
             if (r.note == NOTE_NONE) r.vol = clamp_vol(vol * (ramp + 1 - i) / (ramp + 1));
         }
         if (end < TOTAL_ROWS && at(end, ch).note == NOTE_NONE && at(end, ch).vol == VOL_NONE) at(end, ch).vol = 0;
@@ -272,16 +272,16 @@ public:
     void echo(int from, int to, int delay, double gain)
     {
         for (int row = TOTAL_ROWS - 1 - delay; row >= 0; --row) {
-            const Cell& src = at(row, from);
+            const NoteCell& src = at(row, from);
             if (src.note == NOTE_NONE && src.vol == VOL_NONE) continue;
-            Cell& dst = at(row + delay, to);
+            NoteCell& dst = at(row + delay, to);
             dst.note = src.note;
             dst.instrument = src.instrument;
             dst.vol = src.vol == VOL_NONE ? VOL_NONE : clamp_vol(src.vol * gain);
         }
     }
 
-    std::vector<Cell> cells_;
+    std::vector<NoteCell> cells_;
 };
 
 // Gain of the melodic parts at a row: the cues that shape them.

@@ -1,5 +1,5 @@
 // The song model shared by the IT and MO3 writers: Impulse-Tracker-type
-// patterns (one Cell per row and channel), orders, and 16-bit mono samples.
+// patterns (one NoteCell per row and channel), orders, and 16-bit mono samples.
 // Notes are IT note numbers (0 = C-0, 60 = C-5, middle C); volumes 0..64.
 #pragma once
 
@@ -7,29 +7,29 @@
 #include <string>
 #include <vector>
 
-constexpr uint8_t NOTE_NONE = 255;  // Cell.note: nothing on this row
-constexpr uint8_t NOTE_OFF = 254;   // Cell.note: key off (===)
-constexpr uint8_t NOTE_CUT = 253;   // Cell.note: note cut (^^^)
-constexpr uint8_t VOL_NONE = 255;   // Cell.vol: empty volume column
+constexpr uint8_t NOTE_NONE = 255;  // NoteCell.note: nothing on this row
+constexpr uint8_t NOTE_OFF = 254;   // NoteCell.note: key off (===)
+constexpr uint8_t NOTE_CUT = 253;   // NoteCell.note: note cut (^^^)
+constexpr uint8_t VOL_NONE = 255;   // NoteCell.vol: empty volume column
 
 // IT effect letters as numbers (A = 1 ... Z = 26); 0 is no effect.
 constexpr uint8_t FX_NONE = 0;
 constexpr uint8_t FX_EXTENDED = 19;      // Sxy; S2x is the show's sync effect
 constexpr uint8_t FX_GLOBAL_VOL = 22;    // Vxx, 0..128
 
-struct Cell {
+struct NoteCell {
     uint8_t note = NOTE_NONE;
     uint8_t instrument = 0;  // 1-based sample number, 0 none
     uint8_t vol = VOL_NONE;  // volume column "set volume" 0..64
     uint8_t effect = FX_NONE;
     uint8_t param = 0;
-    bool operator==(const Cell&) const = default;
-    bool empty() const { return *this == Cell{}; }
+    bool operator==(const NoteCell&) const = default;
+    bool empty() const { return *this == NoteCell{}; }
 };
 
 struct Pattern {
     int rows = 64;
-    std::vector<Cell> cells;  // rows x channel count, row-major
+    std::vector<NoteCell> cells;  // rows x channel count, row-major
 };
 
 struct Sample {
@@ -58,11 +58,11 @@ struct Song {
     std::vector<Pattern> patterns;
     std::vector<Sample> samples;
 
-    Cell& at(int pattern, int row, int channel)
+    NoteCell& at(int pattern, int row, int channel)
     {
         return patterns[pattern].cells[static_cast<size_t>(row) * channels.size() + channel];
     }
-    const Cell& at(int pattern, int row, int channel) const
+    const NoteCell& at(int pattern, int row, int channel) const
     {
         return patterns[pattern].cells[static_cast<size_t>(row) * channels.size() + channel];
     }
