@@ -1,9 +1,43 @@
-// The data folder every loader reads from.
+// The data folder every loader reads from, and the start-up choice between
+// ./data and the installed copy beside the program.
 #include "shell/asset_path.h"
+
+#include <filesystem>
+
+#include "platform/file_read.h"
+#include "platform/program_path.h"
 
 std::string g_data_dir = "data";
 
 std::string data_path(const std::string& name)
 {
     return g_data_dir + "/" + name;
+}
+
+std::string installed_data_dir(const std::string& program_file)
+{
+    std::filesystem::path file(program_file);
+    if (program_file.empty() || !file.has_parent_path()) {
+        return {};
+    }
+    // program_path() resolves symlinks, so folding ".." is exact here.
+    std::string dir = (file.parent_path() / INSTALLED_DATA_DIR).lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.pop_back();
+    }
+    return dir;
+}
+
+bool select_data_dir()
+{
+    g_data_dir = "data";
+    if (directory_exists(g_data_dir.c_str())) {
+        return true;
+    }
+    std::string installed = installed_data_dir(program_path());
+    if (!installed.empty() && directory_exists(installed.c_str())) {
+        g_data_dir = installed;
+        return true;
+    }
+    return false;
 }

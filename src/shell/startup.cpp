@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_read.h"
+#include "platform/program_path.h"
 #include "platform/terminal.h"
 #include "platform/tty_check.h"
 #include "shell/asset_path.h"
@@ -35,13 +36,16 @@ bool ascii_requested(int argc, char** argv)
 }
 
 // After the dots: one line per file that failed, or one line for a missing data folder.
-static void print_asset_errors()
+// After the dots: one line per file with a problem, or one line when there is
+// no data folder at all (every file would be missing).
+static void print_asset_errors(bool data_found)
 {
     std::printf("\n");
     std::fflush(stdout);
-    if (!directory_exists(g_data_dir.c_str())) {
-        std::fprintf(stderr, "%s: no such folder; the show reads its pictures, models, text and music there\n",
-                     g_data_dir.c_str());
+    if (!data_found) {
+        std::string installed = installed_data_dir(program_path());
+        std::fprintf(stderr, "tavrin: no data folder: neither ./data nor %s exists\n",
+                     installed.empty() ? INSTALLED_DATA_DIR : installed.c_str());
         return;
     }
     for (const std::string& line : asset_error_summary()) {
@@ -74,9 +78,10 @@ int run_show(int argc, char** argv)
         return 1;
     }
 
+    const bool data_found = select_data_dir();
     load_all();
     if (!asset_errors().empty()) {
-        print_asset_errors();
+        print_asset_errors(data_found);
         return 1;
     }
 

@@ -188,7 +188,7 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
     const std::vector<uint8_t> short_module = write_tiny_it(short_song);
 
     const std::vector<Case> cases = {
-        {"data missing", [](const fs::path& d) { fs::remove_all(d); }, "data: no such folder"},
+        {"data missing", [](const fs::path& d) { fs::remove_all(d); }, "tavrin: no data folder: neither ./data nor "},
         {"font missing", remove_file("font.pcx"), "error data/font.pcx: cannot be opened"},
         {"picture empty", empty_file("green3.pcx"), "data/green3.pcx: too short"},
         {"picture truncated", truncate_file("vrom.pcx"), "data/vrom.pcx: "},

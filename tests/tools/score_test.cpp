@@ -44,7 +44,7 @@ std::vector<Sounding> notes_of(const Song& song, const std::vector<int>& channel
         for (uint8_t pattern : song.orders) {
             const Pattern& p = song.patterns[pattern];
             for (int row = 0; row < p.rows; ++row) {
-                const Cell& c = song.at(pattern, row, ch);
+                const NoteCell& c = song.at(pattern, row, ch);
                 const int at = base + row;
                 bool stops = c.note != NOTE_NONE || c.vol == 0;
                 if (open && stops) {
@@ -96,11 +96,11 @@ Song fixture(int pad_note, int stab_note)
     s.channels.assign(CH_COUNT, Channel{});
     Pattern p;
     p.rows = 2;
-    p.cells.assign(static_cast<size_t>(p.rows) * CH_COUNT, Cell{});
+    p.cells.assign(static_cast<size_t>(p.rows) * CH_COUNT, NoteCell{});
     s.patterns.push_back(p);
     s.orders.push_back(0);
-    s.at(0, 0, CH_PAD1) = Cell{static_cast<uint8_t>(pad_note), SMP_PAD, 40, FX_NONE, 0};
-    s.at(0, 1, CH_PERC) = Cell{static_cast<uint8_t>(stab_note), SMP_STAB, 50, FX_NONE, 0};
+    s.at(0, 0, CH_PAD1) = NoteCell{static_cast<uint8_t>(pad_note), SMP_PAD, 40, FX_NONE, 0};
+    s.at(0, 1, CH_PERC) = NoteCell{static_cast<uint8_t>(stab_note), SMP_STAB, 50, FX_NONE, 0};
     return s;
 }
 

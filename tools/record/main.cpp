@@ -16,6 +16,7 @@
 #include "record/stills.h"
 #include "record/video_sink.h"
 #include "record/wav_writer.h"
+#include "shell/asset_path.h"
 #include "shell/frame_driver.h"
 #include "shell/globals.h"
 #include "shell/headless.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
         g_color_mode = false;
     }
 
-    // Start-up exactly as the show: loading with its messages, then the music.
+    // Start-up exactly as the show: the data folder, loading with its messages, then the music.
+    select_data_dir();
     uint64_t t_load = now_ns();
     load_all();
     uint64_t startup_ns = now_ns() - t_load;
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
         }
         return 1;
     }
-    if (!music_source_open("data/tavrin.mo3", opt.fps, &error)) {
+    if (!music_source_open(data_path("tavrin.mo3"), opt.fps, &error)) {
         return fail(error);
     }
     if (!opt.png_dir.empty()) {
