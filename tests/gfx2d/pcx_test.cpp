@@ -208,6 +208,23 @@ TEST_F(PcxTest, LoadPcxFailuresNameTheFileAndGiveABlackPicture)
 #endif
 #endif
 
+#ifdef TAVRIN_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+
+// AddressSanitizer reserves terabytes of address space, so no limit can be
+// set there; its allocator hook sees every allocation's size instead.
+static size_t g_largest_allocation = 0;
+
+static void note_allocation(const volatile void*, size_t size)
+{
+    if (size > g_largest_allocation) {
+        g_largest_allocation = size;
+    }
+}
+
+static void note_free(const volatile void*) {}
+#endif
+
 // The process's address space now, in bytes (first field of /proc/self/statm).
 static size_t address_space_bytes()
 {
@@ -230,9 +247,6 @@ static size_t address_space_bytes()
 // limit bites.
 TEST_F(PcxTest, WrongSizeClaimIsRefusedFromTheHeaderWithoutAllocating)
 {
-#ifdef TAVRIN_UNDER_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; no limit can be set";
-#endif
     constexpr size_t RUNS_FOR_4G = (size_t{1} << 32) / 63 + 1;
     const std::vector<uint8_t> small_claim = pcx_file(0, 65535, 65535, {0xFF, 1});
     std::vector<uint8_t> huge_claim(small_claim.begin(), small_claim.begin() + 128);
@@ -262,11 +276,17 @@ TEST_F(PcxTest, WrongSizeClaimIsRefusedFromTheHeaderWithoutAllocating)
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+#ifdef TAVRIN_UNDER_ASAN
+            if (__sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) == 0) {
+                _exit(10);
+            }
+#else
             const rlim_t limit = address_space_bytes() + (rlim_t{256} << 20);
             struct rlimit rl = {limit, limit};
             if (setrlimit(RLIMIT_AS, &rl) != 0) {
                 _exit(10);
             }
+#endif
             static Pixel palette[256];
             PcxImage image;
             std::string error;
@@ -276,6 +296,12 @@ TEST_F(PcxTest, WrongSizeClaimIsRefusedFromTheHeaderWithoutAllocating)
             if (error != c.error) {
                 _exit(12);
             }
+#ifdef TAVRIN_UNDER_ASAN
+            if (g_largest_allocation >= (size_t{256} << 20)) {
+                _exit(14);
+            }
+            _exit(0);  // no control here: the unsized decoder would really take 16 GiB
+#endif
             if (c.control) {
                 try {
                     decode_pcx(c.bytes->data(), c.bytes->size(), palette, &image, &error);
@@ -288,6 +314,6 @@ TEST_F(PcxTest, WrongSizeClaimIsRefusedFromTheHeaderWithoutAllocating)
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << "child died with signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 accepted, 12 another message, 13 limit did not bite";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 accepted, 12 another message, 13 limit did not bite, 14 a large allocation";
     }
 }

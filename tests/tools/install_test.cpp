@@ -475,6 +475,11 @@ TEST_F(Installed, ShowRunsFromAnEmptyFolderInTmuxAndEscEndsIt)
     EXPECT_FALSE(fs::exists(work.path() / "data")) << "the show wrote into its working folder";
 }
 
+// The Debian package is a release artefact: the sanitizer build
+// (TAVRIN_SANITIZE) does not compile its test, as a package of instrumented
+// programs is not one to check.
+#ifndef TAVRIN_SANITIZE
+
 // The Debian package's checks, one function each; the package is made once.
 void check_control_fields(const fs::path& deb)
 {
@@ -491,7 +496,7 @@ void check_control_fields(const fs::path& deb)
     EXPECT_EQ(field("Section"), "games");
     // From the libraries the programs really link (shlibdeps), not a list kept by hand.
     const std::string depends = field("Depends");
-    for (const char* library : {"libopenmpt0", "libsdl2-2.0-0", "lib3ds-1-3", "libpng16-16", "libstdc++6", "libc6"}) {
+    for (const char* library : {"libopenmpt0", "libsdl2-2.0-0", "lib3ds-1-3", "zlib1g", "libstdc++6", "libc6"}) {
         SCOPED_TRACE(library);
         EXPECT_TRUE(has(depends, library)) << depends;
     }
@@ -557,9 +562,6 @@ void check_lintian(const fs::path& deb)
 // The Debian package, made by cpack from the test's build in a scratch folder.
 TEST(DebianPackage, HoldsEverythingRunsUnpackedAndPassesLintian)
 {
-    if (sanitizer_build()) {
-        GTEST_SKIP() << "the package is made from the release build";
-    }
     for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "file"}) {
         if (!tool_available(tool)) {
             GTEST_SKIP() << tool << " is not installed";
@@ -594,5 +596,6 @@ TEST(DebianPackage, HoldsEverythingRunsUnpackedAndPassesLintian)
         check_lintian(deb);
     }
 }
+#endif  // TAVRIN_SANITIZE
 
 }  // namespace

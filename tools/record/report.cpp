@@ -8,6 +8,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_ASAN 1
+#endif
+#endif
+#ifdef TAVRIN_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "shell/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
@@ -24,6 +35,12 @@ uint64_t now_ns()
 // into a stack buffer, so measuring allocates nothing.
 long long own_resident_kb()
 {
+#ifdef TAVRIN_ASAN
+    // Under AddressSanitizer the resident pages include its shadow memory and
+    // quarantine, which wander by a few pages; its allocator's own count of
+    // the bytes the program has allocated is the figure that shows a leak.
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#endif
     int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return -1;

@@ -41,7 +41,8 @@ struct BenchTimes {
 uint64_t now_ns();
 
 // The process's resident memory that is its own (heap, stacks, written
-// globals), in kB; -1 when /proc cannot be read. Allocates nothing.
+// globals), in kB; -1 when /proc cannot be read. Allocates nothing. Under
+// AddressSanitizer: the heap bytes in use, as its allocator counts them.
 long long own_resident_kb();
 
 // Sets up the 1x1, 2x1 and 1x2 layouts.
