@@ -12,7 +12,7 @@
 #include "scenes/ball.h"
 #include "scenes/machine_room.h"
 #include "scenes/pole.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "support/scene_env.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "scenes/text_pages.h"
 #include "scenes/tube.h"
 #include "scenes/wipe.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "support/scene_env.h"
 
 namespace {

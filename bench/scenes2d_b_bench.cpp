@@ -14,8 +14,8 @@
 #include "scenes/warp.h"
 #include "scenes/welcome.h"
 #include "assetgen/pcx_writer.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "support/scene_env.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/ansi_encoder.h"
 #include "platform/terminal.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

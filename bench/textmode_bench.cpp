@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "gfx2d/filters.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

@@ -7,9 +7,9 @@
 
 #include "fuzz_dir.h"
 #include "gfx2d/text_writer.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
-#include "shell/types.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
+#include "core/types.h"
 
 namespace {
 

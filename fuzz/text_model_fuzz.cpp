@@ -12,7 +12,7 @@
 #include "fuzz_dir.h"
 #include "render3d/env_coords.h"
 #include "render3d/text_model.h"
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 
 namespace {
 

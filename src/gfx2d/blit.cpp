@@ -4,7 +4,7 @@
 // so far-off centres cannot wrap back onto the frame.
 #include "gfx2d/blit.h"
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

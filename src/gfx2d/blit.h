@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // Adds src * gain (gain <= 0 or NaN draws nothing, above 1 acts as 1), saturating.
 void blit_add_scaled(const Pixel* src, Pixel* dst, int32_t src_w, int32_t src_h, int32_t w,

@@ -2,7 +2,7 @@
 // their sums stay in their own bit ranges and never carry.
 #include "gfx2d/filters.h"
 
-#include "shell/globals.h"
+#include "core/globals.h"
 
 void fade_frame(Pixel* frame, int32_t amount)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // Each channel minus amount, floor 0. Negative amounts do nothing; above 255 acts as 255.
 void fade_frame(Pixel* frame, int32_t amount);

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/file_read.h"
-#include "shell/asset_path.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
+#include "core/asset_path.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 
 constexpr size_t PCX_HEADER_SIZE = 128;
 constexpr size_t PCX_PALETTE_SIZE = 768;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 struct PcxImage {
     int width = 0;

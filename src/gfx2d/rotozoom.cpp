@@ -2,8 +2,8 @@
 // down to whole picture pixels (arithmetic >> FIX16_SHIFT) before the float scale.
 #include "gfx2d/rotozoom.h"
 
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 constexpr int CENTRE_X = 40;
 constexpr int CENTRE_Y = 25;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // Pixels whose source falls outside the picture keep their value. scale 1: one to one;
 // larger shows more of the picture.

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "gfx2d/pcx.h"
-#include "platform/file_read.h"
-#include "shell/asset_path.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/asset_path.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 
 Pixel* g_font = nullptr;
 uint8_t* g_text = nullptr;

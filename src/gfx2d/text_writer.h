@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr int TEXT_PAGE_BYTES = 105;  // 5 lines of 19 characters + CR LF
 constexpr int TEXT_PAGES = 7;

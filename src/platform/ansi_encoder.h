@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // The largest block of cells: the double-width layout, 160 x 50.
 constexpr int ANSI_MAX_W = 2 * FRAME_W;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // Switches the terminal to the show's screen, with palette6 (the 16 console
 // colours in 6-bit levels, see ansi_palette_sequence) as its colours 0-15,

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 // Corners as (column, row, depth) in face order. Clockwise on screen or edge-on
 // faces pass; any depth >= 0 rejects; trivially off-screen faces are rejected.

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 Vec3i face_normal(Vec3i a, Vec3i b, Vec3i c)
 {

@@ -10,11 +10,10 @@
 #include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
 
-#include "platform/file_read.h"
 #include "render3d/env_coords.h"
-#include "shell/asset_path.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/asset_path.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 
 namespace {
 

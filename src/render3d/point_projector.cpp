@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 static Matrix4 identity()
 {

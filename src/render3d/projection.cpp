@@ -2,8 +2,8 @@
 // as floats, the other intermediate values in double.
 #include "render3d/projection.h"
 
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 void project_model(Model model, int32_t angle_x, int32_t angle_y, int32_t angle_z,
                    int32_t centre_x, int32_t centre_y, int32_t distance)

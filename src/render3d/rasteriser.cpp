@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

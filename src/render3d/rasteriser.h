@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "shell/numeric.h"
-#include "shell/types.h"
+#include "core/numeric.h"
+#include "core/types.h"
 
 // Corners in screen pixels (any value, clipped here), depth in projector units,
 // u and v in texels (wrapped to 0..255). texture is 256 x 256.

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_read.h"
 #include "render3d/env_coords.h"
-#include "shell/asset_path.h"
-#include "shell/load_errors.h"
+#include "core/asset_path.h"
+#include "core/load_errors.h"
 
 int32_t parse_int_line(const char* line)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 extern Model g_ball_model;      // deformed, projected and drawn
 extern Model g_ball_reference;  // untouched copy: deformation amplitudes

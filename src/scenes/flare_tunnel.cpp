@@ -10,8 +10,8 @@
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
 #include "render3d/point_projector.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 Model g_tunnel_model = {nullptr, nullptr, 0};
 float* g_tunnel_z = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr int TUNNEL_RINGS = 100;
 constexpr int TUNNEL_RING_POINTS = 10;

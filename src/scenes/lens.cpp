@@ -7,8 +7,8 @@
 
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 Pixel* g_lens_texture = nullptr;
 int32_t* g_lens_map = nullptr;

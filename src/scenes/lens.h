@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern Pixel* g_lens_texture;  // 256 x 256 "green3.pcx"
 extern int32_t* g_lens_map;    // 4000 texture offsets: row byte << 8 | column byte

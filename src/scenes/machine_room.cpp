@@ -17,10 +17,10 @@
 #include "render3d/projection.h"
 #include "render3d/rasteriser.h"
 #include "render3d/text_model.h"
-#include "shell/globals.h"
-#include "shell/asset_path.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/asset_path.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 
 Model g_room_model{};
 Model g_morph_model{};

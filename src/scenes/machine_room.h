@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr int ROOM_MESHES = 6;      // mesh 0 gets texture A, meshes 1-5 texture B
 constexpr int SPARK_COUNT = 400;    // four groups of 100: +x, -x, +y, -y

@@ -12,8 +12,8 @@
 #include "render3d/env_coords.h"
 #include "render3d/model_3ds.h"
 #include "render3d/projection.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 Model g_pole_model{};
 Model g_pole_reference{};

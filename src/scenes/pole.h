@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 extern Model g_pole_model;      // deformed, projected and drawn
 extern Model g_pole_reference;  // untouched copy: deformation amplitudes

@@ -2,7 +2,7 @@
 // Owns g_tangent_*; times in ticks, the fade in channel amounts.
 #pragma once
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern float g_tangent_time;      // scene clock, + 1 per tick
 extern float g_tangent_fade;      // fade from black, 255 down by 3 per tick, unbounded

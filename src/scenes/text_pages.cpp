@@ -5,7 +5,7 @@
 
 #include "gfx2d/filters.h"
 #include "gfx2d/text_writer.h"
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 float g_text_time = 0.0f;
 float g_text_dim = 0.0f;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern float g_text_time;   // tau, the page clock: +3.3 per tick, re-based at each page change
 extern float g_text_dim;    // band darkening ramp, +3 per tick

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr Pixel TUBE_TRANSPARENT = 0x0000FFFFu;  // yellow: never shown from the picture
 

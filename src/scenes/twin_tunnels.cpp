@@ -10,8 +10,8 @@
 
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 float g_twin_time = 0.0f;
 float g_twin_flash = 0.0f;

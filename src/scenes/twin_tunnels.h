@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern float g_twin_time;      // scene clock, + 1.5 per tick
 extern float g_twin_flash;     // 255 at the start of orders 25, 26, 27, - 15 per tick

@@ -7,8 +7,8 @@
 
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 Pixel* g_warp_texture = nullptr;
 Pixel* g_warp_picture = nullptr;

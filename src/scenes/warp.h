@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern Pixel* g_warp_texture;  // "green13.pcx", 256 x 256
 extern Pixel* g_warp_picture;  // "bw4.pcx", 80 x 50

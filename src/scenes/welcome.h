@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr int WELCOME_STRIP_W = 864;
 constexpr int WELCOME_STRIP_H = 12;

@@ -6,8 +6,8 @@
 
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
-#include "shell/globals.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 
 Pixel* g_wipe_picture = nullptr;
 float g_wipe_wave = 0.0f;

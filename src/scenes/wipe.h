@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 extern Pixel* g_wipe_picture;  // 80 x 50 "17408.pcx"
 extern float g_wipe_wave;      // wave phase W, +6 per tick

@@ -1,7 +1,7 @@
 // run_frame and the grey snap; the schedule's rows are in shell/scene_list.cpp.
 #include "shell/frame_driver.h"
 
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 struct MusicPosition {
     int32_t order;  // 0..65535

@@ -1,7 +1,7 @@
 // Headless backend for the frame driver.
 #include "shell/headless.h"
 
-#include "shell/globals.h"
+#include "core/globals.h"
 
 HeadlessState g_headless;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/checksum.h"  // fnv1a64, for the cells checksum
+#include "core/checksum.h"  // fnv1a64, for the cells checksum
 #include "shell/frame_driver.h"
 
 struct HeadlessState {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

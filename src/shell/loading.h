@@ -3,7 +3,7 @@
 // and both converter tables.
 #pragma once
 
-#include "shell/types.h"
+#include "core/types.h"
 
 struct LoaderRow {
     const char* name;  // for messages and the recorder's start-up timing

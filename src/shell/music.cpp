@@ -10,8 +10,8 @@
 
 #include "platform/audio_device.h"
 #include "platform/file_read.h"
-#include "shell/asset_path.h"
-#include "shell/globals.h"
+#include "core/asset_path.h"
+#include "core/globals.h"
 
 static const char* MUSIC_NAME = "tavrin.mo3";
 

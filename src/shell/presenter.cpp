@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/terminal.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

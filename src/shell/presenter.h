@@ -5,7 +5,7 @@
 #pragma once
 
 #include "shell/options.h"
-#include "shell/types.h"
+#include "core/types.h"
 #include "textmode/text_converter.h"
 
 constexpr int LAYOUT_MAX_W = 2 * FRAME_W;  // 160 cells: two cells per pixel side by side

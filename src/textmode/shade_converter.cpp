@@ -3,7 +3,7 @@
 // Owns g_shade_converter; table index r6 * 4096 + g6 * 64 + b6.
 #include "textmode/shade_converter.h"
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

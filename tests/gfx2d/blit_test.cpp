@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx2d/blit.h"
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx2d/filters.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 // A pseudo-random pixel with every channel different.
 static Pixel make_pixel_for_test(int i)

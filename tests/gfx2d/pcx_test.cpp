@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "gfx2d/pcx.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "support/data_dir.h"
 
 // A PCX file by hand: header with the given Xmin/Xmax/Ymax, the encoded bytes,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gfx2d/rotozoom.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gfx2d/text_writer.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "support/data_dir.h"
 #include "support/pcx_writer.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/presenter.h"
 #include "textmode/shade_converter.h"
 

@@ -13,7 +13,7 @@
 
 #include "render3d/env_coords.h"
 #include "render3d/model_3ds.h"
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 #include "support/data_dir.h"
 #include "support/model_fixtures.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render3d/projection.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "support/model_fixtures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render3d/rasteriser.h"
-#include "shell/checksum.h"
+#include "core/checksum.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
 

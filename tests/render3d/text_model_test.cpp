@@ -6,7 +6,7 @@
 #include <string>
 
 #include "render3d/text_model.h"
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 #include "support/data_dir.h"
 #include "support/model_fixtures.h"
 

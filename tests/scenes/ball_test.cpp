@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "scenes/ball.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"

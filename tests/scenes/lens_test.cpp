@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "scenes/lens.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "scenes/tube.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

@@ -10,9 +10,9 @@
 
 #include "gfx2d/filters.h"
 #include "scenes/twin_tunnels.h"
-#include "shell/globals.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "scenes/warp.h"
 #include "shell/frame_driver.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/headless.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

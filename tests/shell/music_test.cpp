@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/audio_device.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "support/data_dir.h"
 #include "support/tiny_it.h"
 

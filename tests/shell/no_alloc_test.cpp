@@ -8,9 +8,9 @@
 #include <new>
 
 #include "shell/frame_driver.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/headless.h"
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 #include "shell/loading.h"
 #include "support/data_dir.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/frame_driver.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/headless.h"
 #include "shell/pacer.h"
 #include "textmode/shade_converter.h"

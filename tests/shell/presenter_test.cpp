@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

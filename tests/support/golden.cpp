@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "support/scene_env.h"
 
 void expect_golden(const char* name, uint64_t actual, uint64_t golden)

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "shell/checksum.h"
-#include "shell/types.h"
+#include "core/checksum.h"
+#include "core/types.h"
 
 void expect_golden(const char* name, uint64_t actual, uint64_t golden);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "render3d/model.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 struct FixtureMesh {
     std::string name;

@@ -1,7 +1,7 @@
 // Fixture pictures for the picture-heavy scene tests.
 #include "support/pcx_fixture.h"
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 std::vector<Pixel> fixture_picture(int w, int h, int seed)
 {

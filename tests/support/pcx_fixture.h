@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // A w x h picture with at most 256 distinct colours that looks different when
 // flipped or transposed; the red channel alone tells the colours apart, and

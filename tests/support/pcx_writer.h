@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // w x h Pixels, row-major, at most 256 distinct colours (more, or a size that
 // does not match, fails the calling test and gives no bytes). The palette lists

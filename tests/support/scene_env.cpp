@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "shell/globals.h"
-#include "shell/load_errors.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "shell/loading.h"
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 void prepare_show_buffers()
 {

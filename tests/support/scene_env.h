@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/checksum.h"  // checksum_pixels, for golden values
-#include "shell/types.h"
+#include "core/checksum.h"  // checksum_pixels, for golden values
+#include "core/types.h"
 
 // The one buffer set-up of tests and benchmarks: allocate_show_buffers and
 // g_scratch (once), the trig tables, g_frame, g_depth and g_scratch cleared

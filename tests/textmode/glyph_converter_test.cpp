@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 #include "textmode/font_8x12.h"
 #include "textmode/glyph_converter.h"
 

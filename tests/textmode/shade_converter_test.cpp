@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 #include "textmode/shade_converter.h"
 
 namespace {

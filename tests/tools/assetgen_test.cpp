@@ -21,8 +21,8 @@
 #include "assetgen/pcx_writer.h"
 #include "png/png_writer.h"
 #include "gfx2d/pcx.h"
-#include "shell/load_errors.h"
-#include "shell/numeric.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "support/data_dir.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "assetgen/pcx_writer.h"
-#include "shell/types.h"
+#include "core/types.h"
 
 // One picture as the show needs it: file name, size and RGB pixels.
 struct PictureAsset {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 struct Rgb {
     float r = 0, g = 0, b = 0;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 struct PcxOptions {
     // Colours that must come out exactly and that no other colour may be mapped

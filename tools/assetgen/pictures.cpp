@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "assetgen/canvas.h"
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "assetgen/canvas.h"
-#include "shell/numeric.h"
+#include "core/numeric.h"
 #include "png/png_writer.h"
 #include "gfx2d/pcx.h"
 #include "textmode/font_8x12.h"

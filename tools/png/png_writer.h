@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // rgb: width * height * 3 bytes (red, green, blue), row-major.
 // Returns false if the file cannot be written.

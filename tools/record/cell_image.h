@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 constexpr int CELL_IMAGE_W = FRAME_W * 8;   // 640
 constexpr int CELL_IMAGE_H = FRAME_H * 12;  // 600

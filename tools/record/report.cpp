@@ -19,7 +19,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

@@ -5,7 +5,7 @@
 
 #include "png/png_writer.h"
 #include "record/cell_image.h"
-#include "shell/globals.h"
+#include "core/globals.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "shell/numeric.h"
-#include "shell/types.h"
+#include "core/numeric.h"
+#include "core/types.h"
 
 constexpr int TRIG_STEPS = 1024;
 constexpr int TRIG_MASK = TRIG_STEPS - 1;

@@ -1,6 +1,6 @@
 // The summary printed after the dots: one line per file, in the order first
 // reported; a picture that cannot be opened keeps its "error <path>" form.
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 
 #include <gtest/gtest.h>
 

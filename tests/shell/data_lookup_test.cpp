@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "shell/asset_path.h"
+#include "core/asset_path.h"
+#include "shell/data_lookup.h"
 
 TEST(AssetPath, InstalledDataDirIsBesideTheProgramsFolder)
 {

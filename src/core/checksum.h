@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // The seed the show's cell checksums and most scene goldens were taken with:
 // the FNV offset basis 14695981039346656037 with its last digit lost. Kept on

@@ -1,5 +1,5 @@
 // The list of asset problems collected during loading.
-#include "shell/load_errors.h"
+#include "core/load_errors.h"
 
 struct AssetError {
     std::string file;

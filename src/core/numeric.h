@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shell/types.h"
+#include "core/types.h"
 
 // 16.16 fixed point: the whole part in the upper 16 bits, the fraction in the
 // lower 16. >> FIX16_SHIFT floors to the whole part (arithmetic shift).

@@ -1,9 +1,9 @@
 // Definitions of the shared state and the trigonometric table builder.
-#include "shell/globals.h"
+#include "core/globals.h"
 
 #include <cmath>
 
-#include "shell/numeric.h"
+#include "core/numeric.h"
 
 bool g_color_mode = true;
 Pixel* g_pcx_palette = nullptr;

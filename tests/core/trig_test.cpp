@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "shell/globals.h"
+#include "core/globals.h"
 
 TEST(TrigTables, FixedPointExamples)
 {

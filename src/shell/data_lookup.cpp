@@ -1,18 +1,11 @@
-// The data folder every loader reads from, and the start-up choice between
-// ./data and the installed copy beside the program.
-#include "shell/asset_path.h"
+// The start-up choice between ./data and the installed copy beside the program.
+#include "shell/data_lookup.h"
 
 #include <filesystem>
 
+#include "core/asset_path.h"
 #include "platform/file_read.h"
 #include "platform/program_path.h"
-
-std::string g_data_dir = "data";
-
-std::string data_path(const std::string& name)
-{
-    return g_data_dir + "/" + name;
-}
 
 std::string installed_data_dir(const std::string& program_file)
 {

@@ -1,5 +1,5 @@
 // 64-bit FNV-1a: each byte is xored in, then the sum is multiplied by the prime.
-#include "shell/checksum.h"
+#include "core/checksum.h"
 
 static uint64_t fnv1a_byte(uint64_t h, uint8_t b) { return (h ^ b) * FNV1A64_PRIME; }
 
