@@ -150,5 +150,6 @@ const char* show_usage()
            "Data: ./data in the current folder when it exists, else the installed\n"
            "data folder beside the program (../share/tavrin/data).\n"
            "Exit status: 0 after the end of the music or Esc; 1 after Ctrl+C, a signal,\n"
-           "a lost terminal or a missing or bad asset; 2 for a bad option.\n";
+           "a lost terminal or none, a missing or bad asset, or an audio error;\n"
+           "2 for a bad option.\n";
 }
