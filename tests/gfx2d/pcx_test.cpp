@@ -209,7 +209,9 @@ TEST_F(PcxTest, LoadPcxFailuresNameTheFileAndGiveABlackPicture)
 #endif
 
 #ifdef TAVRIN_UNDER_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (g++ ships no header for its allocator interface).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 // AddressSanitizer reserves terabytes of address space, so no limit can be
 // set there; its allocator hook sees every allocation's size instead.

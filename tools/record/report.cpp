@@ -16,7 +16,8 @@
 #endif
 #endif
 #ifdef TAVRIN_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime (g++ ships no header for its allocator interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "core/globals.h"
