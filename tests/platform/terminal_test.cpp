@@ -73,17 +73,27 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     return out;
 }
 
-// The frame: g_cells all 'A' white on blue, g_frame black (no converter
-// table built: the pair and block layouts come out as cell 0, a space on black).
-static int present_one_frame()
+// Opens the console over the test frame: g_cells all 'A' white on blue,
+// g_frame black. False when the console does not open.
+static bool open_console_on_test_frame()
 {
     std::string error;
     if (!open_console(CONSOLE_PALETTE, &error)) {
-        return 3;
+        return false;
     }
     g_frame = new Pixel[FRAME_SIZE]();
     for (Cell& c : g_cells) {
         c = 0x1F41;  // 'A', white on blue
+    }
+    return true;
+}
+
+// The frame: g_cells all 'A' white on blue, g_frame black (no converter
+// table built: the pair and block layouts come out as cell 0, a space on black).
+static int present_one_frame()
+{
+    if (!open_console_on_test_frame()) {
+        return 3;
     }
     presenter_start(LayoutChoice::AUTO);
     present_frame();
@@ -269,13 +279,8 @@ TEST(Terminal, KeysTypedDuringLoadingAreRead)
 // after the leave bytes: "CELL=<w>x<h>" or "CELL=none".
 static int present_and_report_cell()
 {
-    std::string error;
-    if (!open_console(CONSOLE_PALETTE, &error)) {
+    if (!open_console_on_test_frame()) {
         return 3;
-    }
-    g_frame = new Pixel[FRAME_SIZE]();
-    for (Cell& c : g_cells) {
-        c = 0x1F41;
     }
     present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
     close_console();

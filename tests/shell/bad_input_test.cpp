@@ -168,6 +168,33 @@ PaneRun run_in_tmux(const fs::path& dir)
     return r;
 }
 
+// A copy of the generated data in dir, changed by mutate, and the show run on it.
+PaneRun run_on_changed_data(const ScopedDataDir& dir, const Mutation& mutate)
+{
+    for (const fs::directory_entry& e : fs::directory_iterator(repo_root() / "data")) {
+        fs::copy_file(e.path(), dir.root() / "data" / e.path().filename());
+    }
+    mutate(dir.root() / "data");
+    return run_in_tmux(dir.root());
+}
+
+// The show ended with status 1, left the tty settings as they were, split its
+// streams, and wrote plain text only: everything before the pane's own lines
+// came from the show. False when the run never finished.
+bool expect_refused_before_switching(const PaneRun& r)
+{
+    EXPECT_TRUE(r.finished) << r.screen;
+    if (!r.finished) {
+        return false;
+    }
+    EXPECT_NE(r.screen.find("EXIT=1"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
+    expect_streams_split(r);
+    std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
+    EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
+    return true;
+}
+
 struct Case {
     const char* name;
     Mutation mutate;
@@ -216,24 +243,12 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedDataDir dir;
-        for (const fs::directory_entry& e : fs::directory_iterator(repo_root() / "data")) {
-            fs::copy_file(e.path(), dir.root() / "data" / e.path().filename());
-        }
-        c.mutate(dir.root() / "data");
-
-        PaneRun r = run_in_tmux(dir.root());
-        EXPECT_TRUE(r.finished) << r.screen;
-        if (!r.finished) {
+        PaneRun r = run_on_changed_data(dir, c.mutate);
+        if (!expect_refused_before_switching(r)) {
             continue;
         }
-        EXPECT_NE(r.screen.find("EXIT=1"), std::string::npos) << r.screen;
-        EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
         EXPECT_EQ(r.screen.rfind("loading", 0), 0u) << r.screen;
         EXPECT_NE(r.screen.find("\n" + c.expected), std::string::npos) << r.screen;
-        expect_streams_split(r);
-        // Everything before the pane's own EXIT line came from the show: plain text only.
-        std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
-        EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
     }
 }
 
@@ -344,23 +359,12 @@ TEST(BadInput, HostileFilesAreRefusedAtOnceBeforeTheTerminalSwitches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedDataDir dir;
-        for (const fs::directory_entry& e : fs::directory_iterator(repo_root() / "data")) {
-            fs::copy_file(e.path(), dir.root() / "data" / e.path().filename());
-        }
-        c.mutate(dir.root() / "data");
-
-        PaneRun r = run_in_tmux(dir.root());
-        EXPECT_TRUE(r.finished) << r.screen;
-        if (!r.finished) {
+        PaneRun r = run_on_changed_data(dir, c.mutate);
+        if (!expect_refused_before_switching(r)) {
             continue;
         }
-        EXPECT_NE(r.screen.find("EXIT=1"), std::string::npos) << r.screen;
-        EXPECT_NE(r.screen.find("TTY=same"), std::string::npos) << r.screen;
         EXPECT_GE(r.ms, 0);
         EXPECT_LT(r.ms, 2000);
-        expect_streams_split(r);
         EXPECT_NE(("\n" + r.err).find("\n" + c.expected + "\n"), std::string::npos) << r.err;  // the whole line
-        std::string show_bytes = r.bytes.substr(0, r.bytes.find("TTY=same"));
-        EXPECT_EQ(show_bytes.find('\x1b'), std::string::npos) << "the show wrote escape sequences";
     }
 }

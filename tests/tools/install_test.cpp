@@ -62,6 +62,44 @@ struct ProgramRun {
     double cpu_seconds = 0;  // the program's own user + system time
 };
 
+// program and args as execv wants them: a null-ended array of pointers into
+// words, so neither moves while it is in use.
+class Argv {
+public:
+    Argv(const fs::path& program, const std::vector<std::string>& args) : words_{program.string()}
+    {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string& w : words_) {
+            pointers_.push_back(w.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+    Argv(const Argv&) = delete;
+    Argv& operator=(const Argv&) = delete;
+    char* const* data() const { return pointers_.data(); }
+    const char* program() const { return pointers_[0]; }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
+// All that fd gives until its end: end of file from a pipe, EIO from a pty
+// master once the program is gone.
+std::string read_to_end(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (!(n < 0 && errno == EINTR)) {
+            return text;
+        }
+    }
+}
+
 // Runs program with args in dir, stdin from /dev/null and stdout/stderr into a
 // pipe (so neither is a terminal); seconds is from fork to the end.
 ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args)
@@ -71,13 +109,7 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
     if (pipe(out) != 0) {
         return r;
     }
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
+    Argv argv(program, args);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -90,15 +122,11 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
         dup2(out[1], 2);
         close(out[0]);
         close(out[1]);
-        execv(argv[0], argv.data());
+        execv(argv.program(), argv.data());
         _exit(127);
     }
     close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
-        r.output.append(buffer, static_cast<size_t>(n));
-    }
+    r.output = read_to_end(out[0]);
     close(out[0]);
     int status = 0;
     struct rusage usage {};
@@ -116,13 +144,7 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
 ProgramRun run_on_terminal_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args)
 {
     ProgramRun r;
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
+    Argv argv(program, args);
     winsize ws = {};
     ws.ws_col = 80;
     ws.ws_row = 50;
@@ -132,21 +154,13 @@ ProgramRun run_on_terminal_in(const fs::path& dir, const fs::path& program, cons
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        execv(argv[0], argv.data());
+        execv(argv.program(), argv.data());
         _exit(127);
     }
     if (pid < 0) {
         return r;
     }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            r.output.append(buffer, static_cast<size_t>(n));
-        } else if (!(n < 0 && errno == EINTR)) {
-            break;  // EIO once the program is gone
-        }
-    }
+    r.output = read_to_end(master);
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
