@@ -21,13 +21,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "support/data_dir.h"
+#include "support/pty.h"
 #include "support/process.h"
 #include "support/tiny_it.h"
 
@@ -526,10 +526,7 @@ struct PtyShow {
 static PtyShow start_show_on_pty(bool keep_slave, const std::function<int(const char*)>& child)
 {
     PtyShow show;
-    winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 50;
-    show.pid = forkpty(&show.master, nullptr, nullptr, &ws);
+    show.pid = fork_on_pty(80, 50, &show.master);
     if (show.pid == 0) {
         std::string binary = (build_dir() / "tavrin").string();
         _exit(child(binary.c_str()));

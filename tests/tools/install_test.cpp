@@ -21,7 +21,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "shell/options.h"
 #include "support/data_dir.h"
 #include "support/process.h"
+#include "support/pty.h"
 
 namespace fs = std::filesystem;
 
@@ -84,22 +84,6 @@ private:
     std::vector<char*> pointers_;
 };
 
-// All that fd gives until its end: end of file from a pipe, EIO from a pty
-// master once the program is gone.
-std::string read_to_end(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<size_t>(n));
-        } else if (!(n < 0 && errno == EINTR)) {
-            return text;
-        }
-    }
-}
-
 // Runs program with args in dir, stdin from /dev/null and stdout/stderr into a
 // pipe (so neither is a terminal); seconds is from fork to the end.
 ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args)
@@ -145,11 +129,8 @@ ProgramRun run_on_terminal_in(const fs::path& dir, const fs::path& program, cons
 {
     ProgramRun r;
     Argv argv(program, args);
-    winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 50;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = fork_on_pty(80, 50, &master);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
