@@ -80,19 +80,30 @@ static void BM_AudioOfflineSteps(benchmark::State& state)
 }
 BENCHMARK(BM_AudioOfflineSteps)->Unit(benchmark::kMillisecond);
 
-// The show's own module, when the assets have been generated.
-static void BM_AudioShowModule(benchmark::State& state)
+// The bytes of the show's own module; false (and the benchmark marked as
+// skipped) when the assets have not been generated.
+static bool read_show_module(benchmark::State& state, std::vector<uint8_t>& bytes)
 {
     const char* path = "data/tavrin.mo3";
     if (!std::filesystem::exists(path)) {
         state.SkipWithError("data/tavrin.mo3 not found (generate the assets, run from the repository root)");
-        return;
+        return false;
     }
-    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    bytes.resize(std::filesystem::file_size(path));
     std::FILE* f = std::fopen(path, "rb");
     size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
     if (f) std::fclose(f);
     bytes.resize(got);
+    return true;
+}
+
+// The show's own module, when the assets have been generated.
+static void BM_AudioShowModule(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_show_module(state, bytes)) {
+        return;
+    }
     render_seconds(state, bytes);
 }
 BENCHMARK(BM_AudioShowModule)->Unit(benchmark::kMillisecond);
@@ -102,16 +113,10 @@ BENCHMARK(BM_AudioShowModule)->Unit(benchmark::kMillisecond);
 // opening the music).
 static void BM_AudioEndCheckShowModule(benchmark::State& state)
 {
-    const char* path = "data/tavrin.mo3";
-    if (!std::filesystem::exists(path)) {
-        state.SkipWithError("data/tavrin.mo3 not found (generate the assets, run from the repository root)");
+    std::vector<uint8_t> bytes;
+    if (!read_show_module(state, bytes)) {
         return;
     }
-    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
-    std::FILE* f = std::fopen(path, "rb");
-    size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-    if (f) std::fclose(f);
-    bytes.resize(got);
     for (auto _ : state) {
         benchmark::DoNotOptimize(audio_module_reaches_row(bytes.data(), bytes.size(), 37, 122));
     }

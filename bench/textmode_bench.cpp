@@ -31,6 +31,22 @@ std::vector<Pixel> varied_frame()
     return f;
 }
 
+// One whole frame per iteration through a converter with its table built:
+// convert(conv, frame, cells) makes the call being timed.
+template <typename Converter, typename Convert>
+void convert_frames(benchmark::State& state, Convert convert)
+{
+    Converter conv;
+    conv.build_table(0xFFFF);
+    const std::vector<Pixel> frame = varied_frame();
+    std::vector<Cell> cells(FRAME_SIZE);
+    for (auto _ : state) {
+        convert(conv, frame.data(), cells.data());
+        benchmark::DoNotOptimize(cells.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_ShadeBuildTable(benchmark::State& state)
 {
     ShadeConverter conv;
@@ -55,44 +71,26 @@ BENCHMARK(BM_GlyphBuildTable)->Unit(benchmark::kMillisecond);
 
 void BM_ShadeConvertFrame(benchmark::State& state)
 {
-    ShadeConverter conv;
-    conv.build_table(0xFFFF);
-    const std::vector<Pixel> frame = varied_frame();
-    std::vector<Cell> cells(FRAME_SIZE);
-    for (auto _ : state) {
-        conv.convert(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
-        benchmark::DoNotOptimize(cells.data());
-        benchmark::ClobberMemory();
-    }
+    convert_frames<ShadeConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
 }
 BENCHMARK(BM_ShadeConvertFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_GlyphConvertFrame(benchmark::State& state)
 {
-    GlyphConverter conv;
-    conv.build_table(0xFFFF);
-    const std::vector<Pixel> frame = varied_frame();
-    std::vector<Cell> cells(FRAME_SIZE);
-    for (auto _ : state) {
-        conv.convert(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
-        benchmark::DoNotOptimize(cells.data());
-        benchmark::ClobberMemory();
-    }
+    convert_frames<GlyphConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
 }
 BENCHMARK(BM_GlyphConvertFrame)->Unit(benchmark::kMicrosecond);
 
 // The 80 x 25 layout: one cell per vertical pair of pixels.
 void BM_ShadeConvertPairs(benchmark::State& state)
 {
-    ShadeConverter conv;
-    conv.build_table(0xFFFF);
-    const std::vector<Pixel> frame = varied_frame();
-    std::vector<Cell> cells(FRAME_SIZE);
-    for (auto _ : state) {
-        conv.convert_1x2(frame.data(), ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
-        benchmark::DoNotOptimize(cells.data());
-        benchmark::ClobberMemory();
-    }
+    convert_frames<ShadeConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert_1x2(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
 }
 BENCHMARK(BM_ShadeConvertPairs)->Unit(benchmark::kMicrosecond);
 

@@ -294,6 +294,26 @@ static int open_own(int fd, int access)
     return own;
 }
 
+// Reads what waits on the terminal once poll has answered for it: at most
+// room bytes into buffer, and the count read. In raw mode a read of nothing
+// returns 0 too, so a hang-up, or readable with 0 bytes, marks the terminal
+// gone (and reads nothing).
+static int read_ready_input(const pollfd& p, uint8_t* buffer, int room)
+{
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        g_gone = 1;
+        return 0;
+    }
+    ssize_t n = read(g_in_fd, buffer, static_cast<size_t>(room));
+    if (n > 0) {
+        return static_cast<int>(n);
+    }
+    if (n == 0 || is_gone_error(errno)) {
+        g_gone = 1;
+    }
+    return 0;
+}
+
 // Asks for mode 2026 and the cell size and waits a moment for the replies.
 // Bytes that are not replies (keys typed while loading) stay for poll_key;
 // replies that come later are swallowed by the key decoder.
@@ -317,15 +337,9 @@ static void ask_terminal()
         if (ready <= 0) {
             break;
         }
-        if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            g_gone = 1;
-            break;
-        }
-        ssize_t n = read(g_in_fd, buffer + len, static_cast<size_t>(QUERY_BUFFER_SIZE - len));
+        const int n = read_ready_input(p, buffer + len, QUERY_BUFFER_SIZE - len);
         if (n > 0) {
-            len = take_terminal_replies(buffer, len + static_cast<int>(n), &replies);
-        } else if (n == 0 || is_gone_error(errno)) {
-            g_gone = 1;
+            len = take_terminal_replies(buffer, len + n, &replies);
         }
     }
     g_key_len = len < KEY_BUFFER_SIZE ? len : KEY_BUFFER_SIZE;
@@ -467,8 +481,7 @@ void present_notice(const char* text)
     }
 }
 
-// Reads what is waiting. In raw mode a read of nothing returns 0 too, so poll
-// tells first: a hang-up, or readable with 0 bytes, is a gone terminal.
+// Reads what is waiting, without waiting; poll tells first whether anything is.
 static void read_keys()
 {
     if (g_key_len >= KEY_BUFFER_SIZE) {
@@ -478,16 +491,7 @@ static void read_keys()
     if (poll(&p, 1, 0) <= 0) {
         return;
     }
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        g_gone = 1;
-        return;
-    }
-    ssize_t n = read(g_in_fd, g_keys + g_key_len, static_cast<size_t>(KEY_BUFFER_SIZE - g_key_len));
-    if (n > 0) {
-        g_key_len += static_cast<int>(n);
-    } else if (n == 0 || is_gone_error(errno)) {
-        g_gone = 1;
-    }
+    g_key_len += read_ready_input(p, g_keys + g_key_len, KEY_BUFFER_SIZE - g_key_len);
 }
 
 int poll_key()

@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "platform/terminal.h"
 #include "core/globals.h"
 #include "shell/presenter.h"
+#include "support/pty.h"
 #include "textmode/shade_converter.h"
 
 // The start-up queries (mode 2026, cell size, device attributes) and what a
@@ -36,13 +36,8 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
                               int cell_w = 0, int cell_h = 0,
                               const std::string& answer = SYNC_TERMINAL)
 {
-    winsize ws = {};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ws.ws_xpixel = static_cast<unsigned short>(cols * cell_w);
-    ws.ws_ypixel = static_cast<unsigned short>(rows * cell_h);
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = fork_on_pty(cols, rows, &master, cell_w, cell_h);
     if (pid == 0) {
         _exit(child());
     }
@@ -73,17 +68,27 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     return out;
 }
 
-// The frame: g_cells all 'A' white on blue, g_frame black (no converter
-// table built: the pair and block layouts come out as cell 0, a space on black).
-static int present_one_frame()
+// Opens the console over the test frame: g_cells all 'A' white on blue,
+// g_frame black. False when the console does not open.
+static bool open_console_on_test_frame()
 {
     std::string error;
     if (!open_console(CONSOLE_PALETTE, &error)) {
-        return 3;
+        return false;
     }
     g_frame = new Pixel[FRAME_SIZE]();
     for (Cell& c : g_cells) {
         c = 0x1F41;  // 'A', white on blue
+    }
+    return true;
+}
+
+// The frame: g_cells all 'A' white on blue, g_frame black (no converter
+// table built: the pair and block layouts come out as cell 0, a space on black).
+static int present_one_frame()
+{
+    if (!open_console_on_test_frame()) {
+        return 3;
     }
     presenter_start(LayoutChoice::AUTO);
     present_frame();
@@ -269,13 +274,8 @@ TEST(Terminal, KeysTypedDuringLoadingAreRead)
 // after the leave bytes: "CELL=<w>x<h>" or "CELL=none".
 static int present_and_report_cell()
 {
-    std::string error;
-    if (!open_console(CONSOLE_PALETTE, &error)) {
+    if (!open_console_on_test_frame()) {
         return 3;
-    }
-    g_frame = new Pixel[FRAME_SIZE]();
-    for (Cell& c : g_cells) {
-        c = 0x1F41;
     }
     present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
     close_console();
@@ -333,11 +333,8 @@ TEST(Terminal, SynchronizedUpdatesOnlyWhereTheTerminalSaysSo)
 // finds it gone and the show is asked to quit.
 TEST(Terminal, GoneTerminalAsksToQuit)
 {
-    winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 50;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = fork_on_pty(80, 50, &master);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         sigset_t set;

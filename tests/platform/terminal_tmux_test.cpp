@@ -21,13 +21,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "support/data_dir.h"
+#include "support/pty.h"
 #include "support/process.h"
 #include "support/tiny_it.h"
 
@@ -217,6 +217,17 @@ private:
         GTEST_SKIP() << "tmux is not installed"; \
     }
 
+// A show in an 80 x 50 pane, sent sig: it ends with the given status and
+// leaves the terminal as it found it.
+static void expect_signal_ends_and_restores(int sig, const std::string& status)
+{
+    ShowPane pane(80, 50, "");
+    ASSERT_TRUE(pane.wait_for_show());
+    ASSERT_EQ(kill(pane.show_pid(), sig), 0);
+    ASSERT_TRUE(pane.wait_for_exit(status));
+    pane.expect_restored();
+}
+
 struct SizeCase {
     const char* name;
     int cols;
@@ -272,11 +283,7 @@ TEST(TerminalTmux, QuitSignalsEndWithStatusOne)
     REQUIRE_TMUX();
     {
         SCOPED_TRACE("SIGTERM");
-        ShowPane pane(80, 50, "");
-        ASSERT_TRUE(pane.wait_for_show());
-        ASSERT_EQ(kill(pane.show_pid(), SIGTERM), 0);
-        ASSERT_TRUE(pane.wait_for_exit("1"));
-        pane.expect_restored();
+        ASSERT_NO_FATAL_FAILURE(expect_signal_ends_and_restores(SIGTERM, "1"));
     }
     {
         SCOPED_TRACE("Ctrl+C");
@@ -288,11 +295,7 @@ TEST(TerminalTmux, QuitSignalsEndWithStatusOne)
     }
     {
         SCOPED_TRACE("SIGHUP");
-        ShowPane pane(80, 50, "");
-        ASSERT_TRUE(pane.wait_for_show());
-        ASSERT_EQ(kill(pane.show_pid(), SIGHUP), 0);
-        ASSERT_TRUE(pane.wait_for_exit("1"));
-        pane.expect_restored();
+        ASSERT_NO_FATAL_FAILURE(expect_signal_ends_and_restores(SIGHUP, "1"));
     }
 }
 
@@ -305,12 +308,8 @@ TEST(TerminalTmux, CrashRestoresTheTerminal)
     } cases[] = {{"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowPane pane(80, 50, "");
-        ASSERT_TRUE(pane.wait_for_show());
-        ASSERT_EQ(kill(pane.show_pid(), c.sig), 0);
         // Dies of the signal itself once the terminal is back.
-        ASSERT_TRUE(pane.wait_for_exit(std::to_string(128 + c.sig)));
-        pane.expect_restored();
+        ASSERT_NO_FATAL_FAILURE(expect_signal_ends_and_restores(c.sig, std::to_string(128 + c.sig)));
     }
 }
 
@@ -453,12 +452,8 @@ TEST(TerminalTmux, DeadlySignalsRestoreTheTerminal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ShowPane pane(80, 50, "");
-        ASSERT_TRUE(pane.wait_for_show());
-        ASSERT_EQ(kill(pane.show_pid(), c.sig), 0);
         // Still dies of the signal, as it would have, once the terminal is back.
-        ASSERT_TRUE(pane.wait_for_exit(std::to_string(128 + c.sig)));
-        pane.expect_restored();
+        ASSERT_NO_FATAL_FAILURE(expect_signal_ends_and_restores(c.sig, std::to_string(128 + c.sig)));
     }
 }
 
@@ -531,10 +526,7 @@ struct PtyShow {
 static PtyShow start_show_on_pty(bool keep_slave, const std::function<int(const char*)>& child)
 {
     PtyShow show;
-    winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 50;
-    show.pid = forkpty(&show.master, nullptr, nullptr, &ws);
+    show.pid = fork_on_pty(80, 50, &show.master);
     if (show.pid == 0) {
         std::string binary = (build_dir() / "tavrin").string();
         _exit(child(binary.c_str()));

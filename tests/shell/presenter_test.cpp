@@ -97,25 +97,21 @@ TEST(Presenter, NoticeNamesTheSizeNeeded)
 
 namespace {
 
-ShadeConverter& shade()
+// One converter of each kind, its table built on first use and kept for the
+// whole run (building takes a while).
+template <typename Converter>
+Converter& built_converter()
 {
-    static ShadeConverter* conv = [] {
-        auto* c = new ShadeConverter;
+    static Converter* conv = [] {
+        auto* c = new Converter;
         c->build_table(0xFFFF);
         return c;
     }();
     return *conv;
 }
 
-GlyphConverter& glyph()
-{
-    static GlyphConverter* conv = [] {
-        auto* c = new GlyphConverter;
-        c->build_table(0xFFFF);
-        return c;
-    }();
-    return *conv;
-}
+ShadeConverter& shade() { return built_converter<ShadeConverter>(); }
+GlyphConverter& glyph() { return built_converter<GlyphConverter>(); }
 
 // Every row and every column its own colour, so a pair taken a row off, a
 // flipped pair or a doubled column all show.

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "shell/options.h"
 #include "support/data_dir.h"
 #include "support/process.h"
+#include "support/pty.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +62,28 @@ struct ProgramRun {
     double cpu_seconds = 0;  // the program's own user + system time
 };
 
+// program and args as execv wants them: a null-ended array of pointers into
+// words, so neither moves while it is in use.
+class Argv {
+public:
+    Argv(const fs::path& program, const std::vector<std::string>& args) : words_{program.string()}
+    {
+        words_.insert(words_.end(), args.begin(), args.end());
+        for (std::string& w : words_) {
+            pointers_.push_back(w.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+    Argv(const Argv&) = delete;
+    Argv& operator=(const Argv&) = delete;
+    char* const* data() const { return pointers_.data(); }
+    const char* program() const { return pointers_[0]; }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};
+
 // Runs program with args in dir, stdin from /dev/null and stdout/stderr into a
 // pipe (so neither is a terminal); seconds is from fork to the end.
 ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args)
@@ -71,13 +93,7 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
     if (pipe(out) != 0) {
         return r;
     }
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
+    Argv argv(program, args);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -90,15 +106,11 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
         dup2(out[1], 2);
         close(out[0]);
         close(out[1]);
-        execv(argv[0], argv.data());
+        execv(argv.program(), argv.data());
         _exit(127);
     }
     close(out[1]);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
-        r.output.append(buffer, static_cast<size_t>(n));
-    }
+    r.output = read_to_end(out[0]);
     close(out[0]);
     int status = 0;
     struct rusage usage {};
@@ -116,37 +128,20 @@ ProgramRun run_in(const fs::path& dir, const fs::path& program, const std::vecto
 ProgramRun run_on_terminal_in(const fs::path& dir, const fs::path& program, const std::vector<std::string>& args)
 {
     ProgramRun r;
-    std::vector<std::string> words{program.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 50;
+    Argv argv(program, args);
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    pid_t pid = fork_on_pty(80, 50, &master);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
-        execv(argv[0], argv.data());
+        execv(argv.program(), argv.data());
         _exit(127);
     }
     if (pid < 0) {
         return r;
     }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-            r.output.append(buffer, static_cast<size_t>(n));
-        } else if (!(n < 0 && errno == EINTR)) {
-            break;  // EIO once the program is gone
-        }
-    }
+    r.output = read_to_end(master);
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -88,64 +88,59 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
             }
             return argv[++i];
         };
+        // The next argument, which parse must accept; else message is the error.
+        auto checked_value = [&](const char* message, auto&& parse) {
+            const char* v = value(a.c_str());
+            if (v == nullptr || !parse(v)) {
+                *error = message;
+                return false;
+            }
+            return true;
+        };
+        // The next argument as it stands (a path).
+        auto text_value = [&](std::string* out) {
+            const char* v = value(a.c_str());
+            if (v == nullptr) {
+                return false;
+            }
+            *out = v;
+            return true;
+        };
+        bool ok = true;
         if (a == "ascii") {
             continue;  // read by ascii_requested
         } else if (a == "--fps") {
-            const char* v = value("--fps");
-            if (v == nullptr || !parse_positive(v, &o->fps) || o->fps > 1000) {
-                *error = "--fps takes a whole number from 1 to 1000";
-                return false;
-            }
+            ok = checked_value("--fps takes a whole number from 1 to 1000",
+                               [&](const char* v) { return parse_positive(v, &o->fps) && o->fps <= 1000; });
         } else if (a == "--at") {
-            const char* v = value("--at");
-            if (v == nullptr || !parse_positions(v, &o->at)) {
-                *error = "--at takes ORDER:ROW[,ORDER:ROW...]";
-                return false;
-            }
+            ok = checked_value("--at takes ORDER:ROW[,ORDER:ROW...]",
+                               [&](const char* v) { return parse_positions(v, &o->at); });
         } else if (a == "--every") {
-            const char* v = value("--every");
-            if (v == nullptr || !parse_positive(v, &o->every)) {
-                *error = "--every takes a positive whole number";
-                return false;
-            }
+            ok = checked_value("--every takes a positive whole number",
+                               [&](const char* v) { return parse_positive(v, &o->every); });
         } else if (a == "--png") {
-            const char* v = value("--png");
-            if (v == nullptr) {
-                return false;
-            }
-            o->png_dir = v;
+            ok = text_value(&o->png_dir);
         } else if (a == "--pixels") {
             o->pixels = true;
         } else if (a == "--layout") {
-            const char* v = value("--layout");
-            if (v == nullptr || !parse_layout(v, &o->layout)) {
-                *error = "--layout takes 1x1, 2x1, 1x2 or 2x2";
-                return false;
-            }
+            ok = checked_value("--layout takes 1x1, 2x1, 1x2 or 2x2",
+                               [&](const char* v) { return parse_layout(v, &o->layout); });
         } else if (a == "--cell") {
-            const char* v = value("--cell");
-            if (v == nullptr || !parse_cell(v, &o->cell_w, &o->cell_h)) {
-                *error = "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)";
-                return false;
-            }
+            ok = checked_value("--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
+                               [&](const char* v) { return parse_cell(v, &o->cell_w, &o->cell_h); });
         } else if (a == "--video") {
-            const char* v = value("--video");
-            if (v == nullptr) {
-                return false;
-            }
-            o->video = v;
+            ok = text_value(&o->video);
         } else if (a == "--wav") {
-            const char* v = value("--wav");
-            if (v == nullptr) {
-                return false;
-            }
-            o->wav = v;
+            ok = text_value(&o->wav);
         } else if (a == "--bench") {
             o->bench = true;
         } else if (a == "--summary") {
             o->summary = true;
         } else {
             *error = "unknown argument: " + a;
+            return false;
+        }
+        if (!ok) {
             return false;
         }
     }
