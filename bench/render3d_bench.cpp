@@ -6,13 +6,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/globals.h"
 #include "render3d/culling.h"
 #include "render3d/env_coords.h"
 #include "render3d/projection.h"
 #include "scenes/ball.h"
 #include "scenes/machine_room.h"
 #include "scenes/pole.h"
-#include "core/globals.h"
 #include "support/scene_env.h"
 
 namespace {

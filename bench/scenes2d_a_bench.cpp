@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "core/globals.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "gfx2d/blit.h"
 #include "gfx2d/rotozoom.h"
 #include "gfx2d/text_writer.h"
@@ -14,9 +17,6 @@
 #include "scenes/text_pages.h"
 #include "scenes/tube.h"
 #include "scenes/wipe.h"
-#include "core/globals.h"
-#include "core/load_errors.h"
-#include "core/numeric.h"
 #include "support/scene_env.h"
 
 namespace {

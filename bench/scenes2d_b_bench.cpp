@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "assetgen/pcx_writer.h"
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "scenes/tangent_lens.h"
 #include "scenes/twin_tunnels.h"
 #include "scenes/warp.h"
 #include "scenes/welcome.h"
-#include "assetgen/pcx_writer.h"
-#include "core/globals.h"
-#include "core/numeric.h"
 #include "support/scene_env.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
+#include "core/globals.h"
 #include "platform/ansi_encoder.h"
 #include "platform/terminal.h"
-#include "core/globals.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

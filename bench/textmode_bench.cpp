@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "gfx2d/filters.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

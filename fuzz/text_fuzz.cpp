@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz_dir.h"
-#include "gfx2d/text_writer.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
 #include "core/types.h"
+#include "fuzz_dir.h"
+#include "gfx2d/text_writer.h"
 
 namespace {
 

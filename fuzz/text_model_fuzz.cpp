@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/load_errors.h"
 #include "fuzz_dir.h"
 #include "render3d/env_coords.h"
 #include "render3d/text_model.h"
-#include "core/load_errors.h"
 
 namespace {
 

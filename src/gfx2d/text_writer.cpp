@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "gfx2d/pcx.h"
 #include "core/asset_path.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/pcx.h"
 
 Pixel* g_font = nullptr;
 uint8_t* g_text = nullptr;

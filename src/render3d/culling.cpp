@@ -2,8 +2,8 @@
 // drawing loops over a Model's faces.
 #include "render3d/culling.h"
 
-#include "render3d/rasteriser.h"
 #include "core/numeric.h"
+#include "render3d/rasteriser.h"
 
 bool face_visible(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1,
                   int32_t x2, int32_t y2, int32_t z2)

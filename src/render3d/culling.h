@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "render3d/model.h"
 #include "core/types.h"
+#include "render3d/model.h"
 
 // Corners as (column, row, depth) in face order. Clockwise on screen or edge-on
 // faces pass; any depth >= 0 rejects; trivially off-screen faces are rejected.

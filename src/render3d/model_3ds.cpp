@@ -10,10 +10,10 @@
 #include <lib3ds/io.h>
 #include <lib3ds/mesh.h>
 
-#include "render3d/env_coords.h"
 #include "core/asset_path.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "render3d/env_coords.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "render3d/env_coords.h"
 #include "core/asset_path.h"
 #include "core/load_errors.h"
+#include "render3d/env_coords.h"
 
 int32_t parse_int_line(const char* line)
 {

@@ -6,12 +6,12 @@
 
 #include <cmath>
 
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "gfx2d/blit.h"
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
 #include "render3d/point_projector.h"
-#include "core/globals.h"
-#include "core/numeric.h"
 
 Model g_tunnel_model = {nullptr, nullptr, 0};
 float* g_tunnel_z = nullptr;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "render3d/model.h"
 #include "core/types.h"
+#include "render3d/model.h"
 
 constexpr int TUNNEL_RINGS = 100;
 constexpr int TUNNEL_RING_POINTS = 10;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 Pixel* g_lens_texture = nullptr;
 int32_t* g_lens_map = nullptr;

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/asset_path.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
+#include "core/numeric.h"
 #include "gfx2d/blit.h"
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
@@ -17,10 +21,6 @@
 #include "render3d/projection.h"
 #include "render3d/rasteriser.h"
 #include "render3d/text_model.h"
-#include "core/globals.h"
-#include "core/asset_path.h"
-#include "core/load_errors.h"
-#include "core/numeric.h"
 
 Model g_room_model{};
 Model g_morph_model{};

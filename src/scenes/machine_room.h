@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "render3d/model.h"
 #include "core/types.h"
+#include "render3d/model.h"
 
 constexpr int ROOM_MESHES = 6;      // mesh 0 gets texture A, meshes 1-5 texture B
 constexpr int SPARK_COUNT = 400;    // four groups of 100: +x, -x, +y, -y

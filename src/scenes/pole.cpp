@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
 #include "render3d/culling.h"
 #include "render3d/env_coords.h"
 #include "render3d/model_3ds.h"
 #include "render3d/projection.h"
-#include "core/globals.h"
-#include "core/numeric.h"
 
 Model g_pole_model{};
 Model g_pole_reference{};

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "render3d/model.h"
 #include "core/types.h"
+#include "render3d/model.h"
 
 extern Model g_pole_model;      // deformed, projected and drawn
 extern Model g_pole_reference;  // untouched copy: deformation amplitudes

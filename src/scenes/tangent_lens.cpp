@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 float g_tangent_time = 0.0f;
 float g_tangent_fade = 255.0f;

@@ -3,9 +3,9 @@
 // g_text_dim, g_text_fade and g_text_page; times in ticks.
 #include "scenes/text_pages.h"
 
+#include "core/numeric.h"
 #include "gfx2d/filters.h"
 #include "gfx2d/text_writer.h"
-#include "core/numeric.h"
 
 float g_text_time = 0.0f;
 float g_text_dim = 0.0f;

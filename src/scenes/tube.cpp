@@ -5,11 +5,11 @@
 
 #include <cmath>
 
+#include "core/globals.h"
+#include "core/numeric.h"
 #include "gfx2d/filters.h"
 #include "gfx2d/pcx.h"
 #include "gfx2d/rotozoom.h"
-#include "core/globals.h"
-#include "core/numeric.h"
 
 Pixel* g_tube_picture = nullptr;
 Pixel* g_tube_texture = nullptr;

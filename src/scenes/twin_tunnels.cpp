@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 float g_twin_time = 0.0f;
 float g_twin_flash = 0.0f;

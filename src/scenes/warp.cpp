@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 Pixel* g_warp_texture = nullptr;
 Pixel* g_warp_picture = nullptr;

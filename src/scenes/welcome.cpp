@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 float g_welcome_time = 0.0f;
 float g_welcome_old_fade = 0.0f;

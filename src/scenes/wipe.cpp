@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "gfx2d/filters.h"
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "gfx2d/pcx.h"
 
 Pixel* g_wipe_picture = nullptr;
 float g_wipe_wave = 0.0f;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_device.h"
-#include "platform/file_read.h"
 #include "core/asset_path.h"
 #include "core/globals.h"
+#include "platform/audio_device.h"
+#include "platform/file_read.h"
 
 static const char* MUSIC_NAME = "tavrin.mo3";
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/terminal.h"
 #include "core/globals.h"
+#include "platform/terminal.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

@@ -4,8 +4,8 @@
 // the cells of the wider or coarser layouts. Sizes in cells, cell sizes in pixels.
 #pragma once
 
-#include "shell/options.h"
 #include "core/types.h"
+#include "shell/options.h"
 #include "textmode/text_converter.h"
 
 constexpr int LAYOUT_MAX_W = 2 * FRAME_W;  // 160 cells: two cells per pixel side by side

@@ -8,16 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/asset_path.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "platform/clock.h"
 #include "platform/file_read.h"
 #include "platform/program_path.h"
 #include "platform/terminal.h"
 #include "platform/tty_check.h"
-#include "core/asset_path.h"
 #include "shell/data_lookup.h"
 #include "shell/frame_driver.h"
-#include "core/globals.h"
-#include "core/load_errors.h"
 #include "shell/loading.h"
 #include "shell/music.h"
 #include "shell/options.h"

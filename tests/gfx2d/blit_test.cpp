@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "gfx2d/blit.h"
 #include "core/numeric.h"
+#include "gfx2d/blit.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <climits>
 #include <vector>
 
-#include "gfx2d/filters.h"
 #include "core/globals.h"
+#include "gfx2d/filters.h"
 
 // A pseudo-random pixel with every channel different.
 static Pixel make_pixel_for_test(int i)

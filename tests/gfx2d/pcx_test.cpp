@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "gfx2d/pcx.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
+#include "gfx2d/pcx.h"
 #include "support/data_dir.h"
 
 // A PCX file by hand: header with the given Xmin/Xmax/Ymax, the encoded bytes,

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "gfx2d/rotozoom.h"
 #include "core/globals.h"
+#include "gfx2d/rotozoom.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "gfx2d/text_writer.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/text_writer.h"
 #include "support/data_dir.h"
 #include "support/pcx_writer.h"
 

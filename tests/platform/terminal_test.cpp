@@ -15,9 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/globals.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal.h"
-#include "core/globals.h"
 #include "shell/presenter.h"
 #include "support/pty.h"
 #include "textmode/shade_converter.h"

@@ -27,8 +27,8 @@
 #include <unistd.h>
 
 #include "support/data_dir.h"
-#include "support/pty.h"
 #include "support/process.h"
+#include "support/pty.h"
 #include "support/tiny_it.h"
 
 static std::string run_output(const std::string& command)

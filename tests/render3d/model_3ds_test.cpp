@@ -11,9 +11,9 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 
+#include "core/load_errors.h"
 #include "render3d/env_coords.h"
 #include "render3d/model_3ds.h"
-#include "core/load_errors.h"
 #include "support/data_dir.h"
 #include "support/model_fixtures.h"
 

@@ -2,8 +2,8 @@
 // with the viewer.
 #include <gtest/gtest.h>
 
-#include "render3d/projection.h"
 #include "core/globals.h"
+#include "render3d/projection.h"
 #include "support/model_fixtures.h"
 
 namespace {

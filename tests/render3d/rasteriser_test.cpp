@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "render3d/rasteriser.h"
 #include "core/checksum.h"
+#include "render3d/rasteriser.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "render3d/text_model.h"
 #include "core/load_errors.h"
+#include "render3d/text_model.h"
 #include "support/data_dir.h"
 #include "support/model_fixtures.h"
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "scenes/ball.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
+#include "scenes/ball.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "gfx2d/blit.h"
-#include "scenes/flare_tunnel.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/blit.h"
+#include "scenes/flare_tunnel.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

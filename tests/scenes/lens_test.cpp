@@ -1,9 +1,9 @@
 // Lens scene: the lens map, the fades and golden frames.
 #include <gtest/gtest.h>
 
-#include "scenes/lens.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
+#include "scenes/lens.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

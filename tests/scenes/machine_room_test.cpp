@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scenes/machine_room.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "scenes/machine_room.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "scenes/pole.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "scenes/pole.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/model_fixtures.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx2d/text_writer.h"
-#include "scenes/text_pages.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/text_writer.h"
+#include "scenes/text_pages.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "scenes/tube.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "scenes/tube.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

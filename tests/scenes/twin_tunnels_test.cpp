@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx2d/filters.h"
-#include "scenes/twin_tunnels.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/filters.h"
+#include "scenes/twin_tunnels.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_fixture.h"

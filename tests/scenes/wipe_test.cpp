@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "scenes/wipe.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "scenes/wipe.h"
 #include "support/data_dir.h"
 #include "support/golden.h"
 #include "support/pcx_writer.h"

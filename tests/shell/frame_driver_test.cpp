@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/globals.h"
 #include "scenes/warp.h"
 #include "shell/frame_driver.h"
-#include "core/globals.h"
 #include "shell/headless.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_device.h"
 #include "core/globals.h"
+#include "platform/audio_device.h"
 #include "support/data_dir.h"
 #include "support/tiny_it.h"
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <new>
 
-#include "shell/frame_driver.h"
 #include "core/globals.h"
-#include "shell/headless.h"
 #include "core/load_errors.h"
+#include "shell/frame_driver.h"
+#include "shell/headless.h"
 #include "shell/loading.h"
 #include "support/data_dir.h"
 

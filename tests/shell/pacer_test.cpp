@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame_driver.h"
 #include "core/globals.h"
+#include "shell/frame_driver.h"
 #include "shell/headless.h"
 #include "shell/pacer.h"
 #include "textmode/shade_converter.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "render3d/model.h"
 #include "core/types.h"
+#include "render3d/model.h"
 
 struct FixtureMesh {
     std::string name;

@@ -5,8 +5,8 @@
 
 #include "core/globals.h"
 #include "core/load_errors.h"
-#include "shell/loading.h"
 #include "core/numeric.h"
+#include "shell/loading.h"
 
 void prepare_show_buffers()
 {

@@ -19,10 +19,10 @@
 #include "assetgen/asset_list.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/pcx_writer.h"
-#include "png/png_writer.h"
-#include "gfx2d/pcx.h"
 #include "core/load_errors.h"
 #include "core/numeric.h"
+#include "gfx2d/pcx.h"
+#include "png/png_writer.h"
 #include "support/data_dir.h"
 
 namespace fs = std::filesystem;

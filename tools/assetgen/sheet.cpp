@@ -9,8 +9,8 @@
 
 #include "assetgen/canvas.h"
 #include "core/numeric.h"
-#include "png/png_writer.h"
 #include "gfx2d/pcx.h"
+#include "png/png_writer.h"
 #include "textmode/font_8x12.h"
 #include "textmode/shade_converter.h"
 

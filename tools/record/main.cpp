@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_path.h"
+#include "core/globals.h"
+#include "core/load_errors.h"
 #include "record/cell_image.h"
 #include "record/music_source.h"
 #include "record/options.h"
@@ -16,12 +19,9 @@
 #include "record/stills.h"
 #include "record/video_sink.h"
 #include "record/wav_writer.h"
-#include "core/asset_path.h"
 #include "shell/data_lookup.h"
 #include "shell/frame_driver.h"
-#include "core/globals.h"
 #include "shell/headless.h"
-#include "core/load_errors.h"
 #include "shell/loading.h"
 #include "shell/music.h"
 #include "shell/startup.h"

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "core/globals.h"
 #include "png/png_writer.h"
 #include "record/cell_image.h"
-#include "core/globals.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
