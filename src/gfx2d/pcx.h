@@ -30,7 +30,7 @@ bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, 
 bool decode_pcx_sized(const uint8_t* data, size_t size, int width, int height, Pixel* palette,
                       PcxImage* image, std::string* error);
 
-// Loads "data/" + name. Returns a new width x height array. A file that cannot be
+// Loads data_path(name). Returns a new width x height array. A file that cannot be
 // opened, or is no regular file of at most PICTURE_FILE's limit, is recorded as
 // an unopenable picture (start-up prints "error <path>: ..." after the dots);
 // every other failure (short, truncated, wrong size) is recorded as an asset

@@ -183,18 +183,6 @@ uint64_t audio_module_frames_rendered(const AudioModule* module)
     return module->frames_rendered;
 }
 
-bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row)
-{
-    if (module == nullptr || order < 0 || row < 0 || order >= openmpt_module_get_num_orders(module->mod)) {
-        return false;
-    }
-    int32_t pattern = openmpt_module_get_order_pattern(module->mod, order);
-    if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(module->mod)) {
-        return false;
-    }
-    return row < openmpt_module_get_pattern_num_rows(module->mod, pattern);
-}
-
 // The player's own song-length walk does the work, without rendering. The
 // order/row seek gives a time for the row (for a row off the play path, the
 // time it would have played straight through); a time at or past the song's

@@ -53,9 +53,6 @@ void audio_module_close(AudioModule* module);
 bool audio_module_is_sync_row(const AudioModule* module, int32_t order, int32_t row);
 size_t audio_module_sync_row_count(const AudioModule* module);
 
-// True when the order list holds `order` and its pattern has a row `row`.
-bool audio_module_has_row(const AudioModule* module, int32_t order, int32_t row);
-
 // True when the module's bytes, played once from the start as the player plays
 // them (order jumps, pattern breaks, pattern loops, delays), reach `order` and
 // `row` before the song ends. A fresh decoder walks the play path without

@@ -49,8 +49,7 @@ int music_startup()
     }
     // The show ends at this row; a module whose play path never gets there
     // (a jump back, a break past it) would never end.
-    if (!audio_module_has_row(g_music, END_ORDER, END_ROW) ||
-        !audio_module_reaches_row(bytes.data(), bytes.size(), END_ORDER, END_ROW)) {
+    if (!audio_module_reaches_row(bytes.data(), bytes.size(), END_ORDER, END_ROW)) {
         g_music_error = AUDIO_ERROR_NO_END;
         music_error_exit("Can't play the file: it never reaches order 37, row 122, where the show ends");
     }

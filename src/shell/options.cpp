@@ -71,16 +71,23 @@ static const char* option_value(const char* name, int argc, char** argv, int* i,
     return argv[*i];
 }
 
+bool ascii_requested(int argc, char** argv)
+{
+    bool found = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "ascii") == 0) {
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error)
 {
     *out = ShowOptions{};
-    for (int i = 0; i < argc; ++i) {
-        // Every argument, the program's own name included, is compared with "ascii".
+    out->ascii = ascii_requested(argc, argv);
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "ascii") == 0) {
-            out->ascii = true;
-            continue;
-        }
-        if (i == 0) {
             continue;
         }
         bool matched = false;

@@ -25,6 +25,9 @@ struct ShowOptions {
     bool version = false;         // --version
 };
 
+// True when any argument, the program name included, is exactly "ascii".
+bool ascii_requested(int argc, char** argv);
+
 // Fills *out from argv[0..argc). Returns false with a one-line message in
 // *error (no program name, no newline) for an option with a bad or missing value.
 bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error);

@@ -91,4 +91,6 @@ const ScheduleRow SCHEDULE[] = {
     window(31, ANY_LOW, 37, TEXT_PAGES_SCENE),
 };
 const int SCHEDULE_COUNT = sizeof(SCHEDULE) / sizeof(SCHEDULE[0]);
+// The recorder's frame profile keeps one slot per row.
+static_assert(sizeof(SCHEDULE) / sizeof(SCHEDULE[0]) <= MAX_SCHEDULE_ROWS);
 static_assert(sizeof(SCHEDULE) / sizeof(SCHEDULE[0]) <= MAX_SCHEDULE_ROWS);

@@ -5,7 +5,6 @@
 #include "shell/startup.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/asset_path.h"
@@ -25,18 +24,6 @@
 #include "shell/presenter.h"
 #include "textmode/shade_converter.h"
 
-bool ascii_requested(int argc, char** argv)
-{
-    bool found = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "ascii") == 0) {
-            found = true;
-        }
-    }
-    return found;
-}
-
-// After the dots: one line per file that failed, or one line for a missing data folder.
 // After the dots: one line per file with a problem, or one line when there is
 // no data folder at all (every file would be missing).
 static void print_asset_errors(bool data_found)

@@ -4,5 +4,3 @@
 // Returns the exit status: 0 after the end or Esc, 1 after a quit request or a failure.
 int run_show(int argc, char** argv);
 
-// True when any argument, the program name included, is exactly "ascii".
-bool ascii_requested(int argc, char** argv);

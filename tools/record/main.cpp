@@ -24,7 +24,7 @@
 #include "shell/headless.h"
 #include "shell/loading.h"
 #include "shell/music.h"
-#include "shell/startup.h"
+#include "shell/options.h"
 
 namespace {
 

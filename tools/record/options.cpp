@@ -108,7 +108,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
         };
         bool ok = true;
         if (a == "ascii") {
-            continue;  // read by ascii_requested
+            continue;  // read by ascii_requested (shell/options.h)
         } else if (a == "--fps") {
             ok = checked_value("--fps takes a whole number from 1 to 1000",
                                [&](const char* v) { return parse_positive(v, &o->fps) && o->fps <= 1000; });
