@@ -13,7 +13,9 @@
 constexpr size_t PCX_HEADER_SIZE = 128;
 constexpr size_t PCX_PALETTE_SIZE = 768;
 
-bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, std::string* error)
+// The width and height a PCX header claims. False with a reason when the bytes
+// are too short for a header and palette.
+static bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, std::string* error)
 {
     if (size < PCX_HEADER_SIZE + PCX_PALETTE_SIZE) {
         *error = "too short for a PCX header and palette (" + std::to_string(size) + " bytes)";

@@ -21,10 +21,6 @@ struct PcxImage {
 bool decode_pcx(const uint8_t* data, size_t size, Pixel* palette, PcxImage* image,
                 std::string* error);
 
-// The width and height a PCX header claims (Xmin and Ymin taken as 0). False
-// with a reason when the bytes are too short for a header and palette.
-bool pcx_header_size(const uint8_t* data, size_t size, int* width, int* height, std::string* error);
-
 // decode_pcx for a caller that needs a width x height picture: a header that
 // claims another size is refused before anything is allocated or decoded.
 bool decode_pcx_sized(const uint8_t* data, size_t size, int width, int height, Pixel* palette,
