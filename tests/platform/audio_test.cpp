@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/checksum.h"
 #include "platform/file_read.h"
 #include "shell/headless.h"
 #include "support/data_dir.h"
@@ -247,7 +248,7 @@ TEST(OfflineMusic, DeterministicAndAudible)
 {
     auto run = [] {
         OfflineMusic* music = open_offline(plain_module(32, {0}), 50, 1);
-        uint64_t sum = 1469598103934665603ull;
+        uint64_t sum = FNV1A64_SEED;
         int nonzero = 0;
         for (int k = 0; k < 100; ++k) {
             OfflineFrame f = offline_music_step(music);

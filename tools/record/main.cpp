@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/asset_path.h"
+#include "core/checksum.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
 #include "record/cell_image.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv)
     StillPicker stills{&opt.at};
     Progress progress;
     uint64_t frame = 0;
-    uint64_t show_checksum = 1469598103934665603ull;
+    uint64_t show_checksum = FNV1A64_SEED;
     bool ascii_ok = true;
     bool ended = false;
     MusicPosition position{0, 0};

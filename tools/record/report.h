@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/checksum.h"
 #include "platform/ansi_encoder.h"
 #include "shell/frame_driver.h"
 #include "shell/presenter.h"
@@ -14,7 +15,7 @@
 struct WindowStats {
     uint64_t frames = 0;
     uint64_t nonblack = 0;
-    uint64_t frames_checksum = 1469598103934665603ull;  // over all of the window's frames
+    uint64_t frames_checksum = FNV1A64_SEED;  // over all of the window's frames
     std::vector<uint64_t> cost_ns;
 };
 
