@@ -60,6 +60,12 @@ inline int32_t channel6(Pixel p, int shift)
     return static_cast<int32_t>((p >> shift) & 0xff) >> CHANNEL_SHIFT;
 }
 
+// A halves_ entry: the table's cell in bits 0-15, the nearest solid colour
+// in bits 16-19, its squared 6-bit distance in bits 20-31.
+constexpr int NEAREST_SHIFT = 16;
+constexpr uint32_t NEAREST_MASK = 15;
+constexpr int NEAREST_DISTANCE_SHIFT = 20;
+
 inline int32_t table_index6(int32_t r6, int32_t g6, int32_t b6)
 {
     return r6 * R6_STRIDE + g6 * G6_STRIDE + b6;
@@ -79,6 +85,17 @@ struct Colour6 {
 inline Colour6 colour6(Pixel p)
 {
     return {channel6(p, 0), channel6(p, 8), channel6(p, 16)};
+}
+
+inline int nearest_of(uint32_t halves_entry)
+{
+    return static_cast<int>((halves_entry >> NEAREST_SHIFT) & NEAREST_MASK);
+}
+
+// The table index of a pixel: each channel >> 2 (bits 2-7, 10-15, 18-23).
+inline int32_t pixel_index6(Pixel p)
+{
+    return static_cast<int32_t>(((p >> 2) & 63) * R6_STRIDE + ((p >> 10) & 63) * G6_STRIDE + ((p >> 18) & 63));
 }
 
 inline int32_t index6(Colour6 c)
@@ -214,20 +231,23 @@ void ShadeConverter::build_table(uint32_t)
         }
     }
 
-    // The nearest solid colour per 6-bit colour; strict comparison, so the
-    // lowest index wins a tie. Dark grey (9999) is never the nearest.
-    delete[] nearest_;
-    nearest_ = new uint8_t[SHADE_TABLE_SIZE];
+    // The nearest solid colour per 6-bit colour and its distance; strict
+    // comparison, so the lowest index wins a tie. Dark grey (9999) is never the nearest.
+    delete[] halves_;
+    halves_ = new uint32_t[SHADE_TABLE_SIZE];
     for (int32_t i = 0; i < SHADE_TABLE_SIZE; ++i) {
         const Colour6 c = {i / R6_STRIDE, (i / G6_STRIDE) % 64, i % 64};
         int32_t best = 2147483647;
+        int nearest = 0;
         for (int k = 0; k < 16; ++k) {
             const int32_t d = distance(CONSOLE_PALETTE[k], c.r, c.g, c.b);
             if (d < best) {
                 best = d;
-                nearest_[i] = static_cast<uint8_t>(k);
+                nearest = k;
             }
         }
+        halves_[i] = static_cast<uint32_t>(table_[i]) | static_cast<uint32_t>(nearest) << NEAREST_SHIFT |
+                     static_cast<uint32_t>(best) << NEAREST_DISTANCE_SHIFT;
     }
     constexpr int32_t KIND_CHARS[4] = {CHAR_LIGHT, CHAR_MEDIUM, CHAR_DARK, CHAR_SOLID};
     for (int kind = 0; kind < 4; ++kind) {
@@ -245,21 +265,26 @@ void ShadeConverter::build_table(uint32_t)
 // best fitted to the pair's mean, which is what the table holds), so it stays.
 Cell ShadeConverter::cell_for_pair(Pixel top, Pixel bottom) const
 {
-    const Cell averaged = table_[index6(mean6(top, bottom))];
-    const Colour6 t = colour6(top);
-    const Colour6 b = colour6(bottom);
-    const int upper = nearest_[index6(t)];
-    const int lower = nearest_[index6(b)];
-    if (upper == lower) {
-        return averaged;
+    // Per channel (top + bottom) / 2 rounded down, all three at once: the
+    // common bits plus half the differing ones, which never carry across.
+    const Pixel mean = (top & bottom) + (((top ^ bottom) & 0xfefefeu) >> 1);
+    const uint32_t averaged = halves_[pixel_index6(mean)] & 0xffffu;
+    const uint32_t upper = halves_[pixel_index6(top)];
+    const uint32_t lower = halves_[pixel_index6(bottom)];
+    if ((((upper ^ lower) >> NEAREST_SHIFT) & NEAREST_MASK) == 0) {
+        return static_cast<Cell>(averaged);
     }
-    const int32_t packed = shown_[shade_kind(averaged) * 256 + (averaged >> 8)];
+    const int32_t packed = shown_[shade_kind(static_cast<Cell>(averaged)) * 256 + (averaged >> 8)];
     const Colour6 shown = {packed & 0xff, (packed >> 8) & 0xff, packed >> 16};
-    const int32_t averaged_error = distance6(t, shown) + distance6(b, shown);
-    const int32_t halves_error = distance6(t, palette6(upper)) + distance6(b, palette6(lower));
+    const int32_t averaged_error = distance6(colour6(top), shown) + distance6(colour6(bottom), shown);
+    const int32_t halves_error =
+        static_cast<int32_t>((upper >> NEAREST_DISTANCE_SHIFT) + (lower >> NEAREST_DISTANCE_SHIFT));
     // Strict: at equal error the averaged cell stays.
-    return halves_error < averaged_error ? halves_cell(upper, lower, CHAR_UPPER_HALF, CHAR_LOWER_HALF)
-                                         : averaged;
+    return halves_error < averaged_error
+               ? halves_cell(static_cast<int>((upper >> NEAREST_SHIFT) & NEAREST_MASK),
+                             static_cast<int>((lower >> NEAREST_SHIFT) & NEAREST_MASK), CHAR_UPPER_HALF,
+                             CHAR_LOWER_HALF)
+               : static_cast<Cell>(averaged);
 }
 
 // As cell_for_pair over four pixels: the averaged cell, upper/lower halves
@@ -277,10 +302,10 @@ Cell ShadeConverter::cell_for_block(const Pixel quarters[4]) const
     }
     const Cell averaged = table_[table_index6((r / 4) >> CHANNEL_SHIFT, (g / 4) >> CHANNEL_SHIFT,
                                               (b / 4) >> CHANNEL_SHIFT)];
-    const int upper = nearest_[index6(mean6(quarters[0], quarters[1]))];
-    const int lower = nearest_[index6(mean6(quarters[2], quarters[3]))];
-    const int left = nearest_[index6(mean6(quarters[0], quarters[2]))];
-    const int right = nearest_[index6(mean6(quarters[1], quarters[3]))];
+    const int upper = nearest_of(halves_[index6(mean6(quarters[0], quarters[1]))]);
+    const int lower = nearest_of(halves_[index6(mean6(quarters[2], quarters[3]))]);
+    const int left = nearest_of(halves_[index6(mean6(quarters[0], quarters[2]))]);
+    const int right = nearest_of(halves_[index6(mean6(quarters[1], quarters[3]))]);
     if (upper == lower && left == right) {
         return averaged;
     }
@@ -384,7 +409,7 @@ void ShadeConverter::convert_4x4(const Pixel* src, ScreenRect rect, int32_t src_
 ShadeConverter::~ShadeConverter()
 {
     delete[] table_;
-    delete[] nearest_;
+    delete[] halves_;
 }
 
 // One cell per vertical pair; an odd last row is left out.

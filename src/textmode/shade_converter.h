@@ -65,7 +65,11 @@ public:
 
 private:
     Cell* table_ = nullptr;
-    uint8_t* nearest_ = nullptr;  // SHADE_TABLE_SIZE console colour indices: the nearest solid colour
+    // SHADE_TABLE_SIZE entries beside table_, indexed the same: the table's
+    // cell (bits 0-15), the nearest solid console colour (16-19) and its
+    // squared 6-bit distance (20-31; at most 1117 with this palette), so a
+    // pair's three reads fall in one table.
+    uint32_t* halves_ = nullptr;
     // What each table cell shows, 6-bit levels packed r | g << 8 | b << 16,
     // indexed by shade kind (176, 177, 178, 219 as 0..3) * 256 + attribute.
     int32_t shown_[4 * 256] = {};
