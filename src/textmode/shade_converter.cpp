@@ -263,18 +263,21 @@ void ShadeConverter::build_table(uint32_t)
 // cell shows the pair at least as well; when both pixels have the same
 // nearest colour the averaged cell is never worse (a cell of one colour is
 // best fitted to the pair's mean, which is what the table holds), so it stays.
-Cell ShadeConverter::cell_for_pair(Pixel top, Pixel bottom) const
+namespace {
+
+// halves and shown are the converter's halves_ and shown_ tables.
+inline Cell pair_cell(const uint32_t* halves, const int32_t* shown_colours, Pixel top, Pixel bottom)
 {
     // Per channel (top + bottom) / 2 rounded down, all three at once: the
     // common bits plus half the differing ones, which never carry across.
     const Pixel mean = (top & bottom) + (((top ^ bottom) & 0xfefefeu) >> 1);
-    const uint32_t averaged = halves_[pixel_index6(mean)] & 0xffffu;
-    const uint32_t upper = halves_[pixel_index6(top)];
-    const uint32_t lower = halves_[pixel_index6(bottom)];
+    const uint32_t averaged = halves[pixel_index6(mean)] & 0xffffu;
+    const uint32_t upper = halves[pixel_index6(top)];
+    const uint32_t lower = halves[pixel_index6(bottom)];
     if ((((upper ^ lower) >> NEAREST_SHIFT) & NEAREST_MASK) == 0) {
         return static_cast<Cell>(averaged);
     }
-    const int32_t packed = shown_[shade_kind(static_cast<Cell>(averaged)) * 256 + (averaged >> 8)];
+    const int32_t packed = shown_colours[shade_kind(static_cast<Cell>(averaged)) * 256 + (averaged >> 8)];
     const Colour6 shown = {packed & 0xff, (packed >> 8) & 0xff, packed >> 16};
     const int32_t averaged_error = distance6(colour6(top), shown) + distance6(colour6(bottom), shown);
     const int32_t halves_error =
@@ -285,6 +288,13 @@ Cell ShadeConverter::cell_for_pair(Pixel top, Pixel bottom) const
                              static_cast<int>((lower >> NEAREST_SHIFT) & NEAREST_MASK), CHAR_UPPER_HALF,
                              CHAR_LOWER_HALF)
                : static_cast<Cell>(averaged);
+}
+
+}  // namespace
+
+Cell ShadeConverter::cell_for_pair(Pixel top, Pixel bottom) const
+{
+    return pair_cell(halves_, shown_, top, bottom);
 }
 
 // As cell_for_pair over four pixels: the averaged cell, upper/lower halves
@@ -426,7 +436,7 @@ void ShadeConverter::convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_
         const Pixel* top = src + (rect.top + 2 * y) * src_stride + rect.left;
         const Pixel* bottom = top + src_stride;
         for (int32_t x = 0; x < w; ++x) {
-            out[x] = cell_for_pair(top[x], bottom[x]);
+            out[x] = pair_cell(halves_, shown_, top[x], bottom[x]);
         }
     }
 }
