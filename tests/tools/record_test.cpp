@@ -311,7 +311,7 @@ TEST(Recorder, FfmpegThatEndsAtOnceIsAnError)
                                       " --from 0:0 --to 0:16 --video " + shell_quote((out.path / "x.mp4").string()) +
                                       " 2>&1 >/dev/null");
         EXPECT_EQ(r.status, 1) << r.output;
-        const size_t at = r.output.find("tavrin-record: ");
+        const size_t at = r.output.rfind("tavrin-record: ");  // the last line: progress lines may come first
         ASSERT_NE(at, std::string::npos) << r.output;
         EXPECT_EQ(r.output.substr(at), c.message);
     }

@@ -74,13 +74,16 @@ void render_music_ahead(const RecordOptions& opt, MusicPosition stop, std::vecto
                         std::vector<int16_t>* sound)
 {
     std::vector<int16_t> frame_audio;
+    Progress progress(stop, "music ");
     for (;;) {
         frame_audio.clear();
         MusicFrame mf = music_source_next_frame(&frame_audio);
         frames->push_back(mf);
         if (!position_before(mf.position, stop) || past_any_end(mf.position)) {
+            progress.draw(frames->size(), mf.position, true);
             return;
         }
+        progress.draw(frames->size(), mf.position, false);
         if (in_range(opt, mf.position)) {
             sound->insert(sound->end(), frame_audio.begin(), frame_audio.end());
         }

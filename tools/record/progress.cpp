@@ -12,7 +12,10 @@ constexpr uint64_t FIRST_DRAW_NS = 1000000000ull;
 constexpr uint64_t TERMINAL_EVERY_NS = 100000000ull;
 constexpr uint64_t LINE_EVERY_NS = 10000000000ull;
 
-Progress::Progress(MusicPosition until) : terminal(isatty(2) != 0), until(until), start_ns(now_ns()) {}
+Progress::Progress(MusicPosition until, const char* stage)
+    : terminal(isatty(2) != 0), until(until), stage(stage), start_ns(now_ns())
+{
+}
 
 void Progress::draw(uint64_t frame, MusicPosition p, bool final)
 {
@@ -28,12 +31,12 @@ void Progress::draw(uint64_t frame, MusicPosition p, bool final)
     double percent = std::min(100.0 * done / whole, 100.0);
     double fps = frame / ((t - start_ns) / 1e9);
     if (!terminal) {
-        std::fprintf(stderr, "tavrin-record: %.0f%%, at %d:%d, %.0f frames a second\n", percent, p.order, p.row,
-                     fps);
+        std::fprintf(stderr, "tavrin-record: %s%.0f%%, at %d:%d, %.0f frames a second\n", stage, percent, p.order,
+                     p.row, fps);
         return;
     }
     int filled = static_cast<int>(percent / 100.0 * 30);
-    std::fprintf(stderr, "\r[%-30.*s] %5.1f%%  %02d:%03d  %6.0f fps", filled,
+    std::fprintf(stderr, "\r%s[%-30.*s] %5.1f%%  %02d:%03d  %6.0f fps", stage, filled,
                  "==============================", percent, p.order, p.row, fps);
     if (final) {
         std::fprintf(stderr, "\n");

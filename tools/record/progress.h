@@ -10,10 +10,11 @@
 struct Progress {
     bool terminal;
     MusicPosition until;
+    const char* stage;  // what is being done, "" for the frames
     uint64_t start_ns;
     uint64_t last_draw_ns = 0;
 
-    explicit Progress(MusicPosition until);
+    explicit Progress(MusicPosition until, const char* stage = "");
     // final: the last line, ended with a newline.
     void draw(uint64_t frame, MusicPosition p, bool final);
 };
