@@ -1,0 +1,513 @@
+#!/usr/bin/env python3
+"""Measures how the picture keeps time with the sound, on a private sound server.
+
+Starts a private PipeWire (pipewire, wireplumber and pipewire-pulse under
+dbus-run-session) or PulseAudio with a null sink, plays the show into it in a
+pseudo-terminal, records the sink's monitor, aligns the recording with the
+module as the decoder renders it (build/tavrin-soundref) and prints, per
+picture event, when the picture showed it minus when it was heard, and every
+gap: a run of exact zeros in the recording where the music has sound.
+
+    scripts/sound_sync.py --server pipewire               # the whole show
+    scripts/sound_sync.py --server pulseaudio --latency 60
+    scripts/sound_sync.py --server pulseaudio --seconds 60 --check 20
+
+Picture events are the flashes the scenes fire on the music: order 23 rows
+56, 59 and 62, every sync row of orders 24-27 and the first rows of 25-27,
+order 33 row 0; a run shorter than the show uses the scene changes of
+its first minute instead (orders 4, 7, 9 and 11).
+Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
+the show's bytes for a frame arrive on the terminal, the sound's from the
+moment the recorder receives the sink's samples (the earliest delivery over
+two seconds around the event counts as "heard", so the monitor's own
+buffering drops out). Run from the repository root after a build (root or
+not; the server is private to the run and ends with it).
+"""
+
+import argparse
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import fcntl
+import struct
+
+import numpy as np
+
+RATE = 44100
+SINK = "tavrin_null"
+# Events of the whole show: (order, row) pairs, plus every sync row of 24-27.
+SHOW_EVENTS = [(23, 56), (23, 59), (23, 62), (25, 0), (26, 0), (27, 0), (33, 0)]
+# Events of the first minute: scene changes.
+MINUTE_EVENTS = [(4, 0), (7, 0), (9, 0), (11, 0)]
+
+
+def monotonic():
+    return time.clock_gettime(time.CLOCK_MONOTONIC)
+
+
+def log(*args):
+    print(*args, file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------- the server
+
+class Server:
+    """A private sound server in its own runtime folder."""
+
+    def __init__(self, kind, rate):
+        self.kind = kind
+        self.dir = tempfile.mkdtemp(prefix="tavrin-sound-")
+        os.chmod(self.dir, 0o700)
+        self.env = dict(os.environ)
+        self.env["XDG_RUNTIME_DIR"] = self.dir
+        self.env["PULSE_RUNTIME_PATH"] = os.path.join(self.dir, "pulse")
+        self.env["PULSE_SERVER"] = "unix:" + os.path.join(self.dir, "pulse", "native")
+        self.env["HOME"] = self.dir  # no user configuration, no cookie elsewhere
+        self.env.pop("PULSE_LATENCY_MSEC", None)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        os.makedirs(os.path.join(self.dir, "pulse"), exist_ok=True)
+        self.rate = rate
+        self.proc = None
+        self.errlog = open(os.path.join(self.dir, "server.log"), "w")
+
+    def start(self):
+        if self.kind == "pipewire":
+            script = ("pipewire & sleep 0.5; wireplumber & pipewire-pulse & wait")
+            self.proc = subprocess.Popen(["dbus-run-session", "--", "sh", "-c", script], env=self.env,
+                                         stdout=self.errlog, stderr=subprocess.STDOUT,
+                                         start_new_session=True)
+        else:
+            socket = os.path.join(self.dir, "pulse", "native")
+            self.proc = subprocess.Popen(
+                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                 "--use-pid-file=no", "--disable-shm=yes", "--system=no",
+                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+                env=self.env, stdout=self.errlog, stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = monotonic() + 20
+        while monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError("the %s server ended at start-up (log: %s)" % (self.kind, self.errlog.name))
+            if subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.2)
+        else:
+            raise RuntimeError("the %s server did not answer in 20 s" % self.kind)
+        args = ["pactl", "load-module", "module-null-sink", "sink_name=" + SINK]
+        if self.rate:
+            args.append("rate=%d" % self.rate)
+        subprocess.run(args, env=self.env, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["pactl", "set-default-sink", SINK], env=self.env, check=True)
+        info = subprocess.run(["pactl", "info"], env=self.env, capture_output=True, text=True).stdout
+        name = re.search(r"Server Name: (.*)", info)
+        return name.group(1) if name else "?"
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.errlog.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# ------------------------------------------------------------- the recorder
+
+class Recorder:
+    """parec on the null sink's monitor; every read timestamped."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(
+            ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", "--rate=%d" % RATE,
+             "--channels=2", "--latency-msec=5"],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.chunks = []  # (arrival time, bytes)
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            data = os.read(fd, 1 << 16)
+            if not data:
+                return
+            self.chunks.append((monotonic(), data))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+        self.thread.join()
+        raw = b"".join(c for _, c in self.chunks)
+        raw = raw[: len(raw) // 4 * 4]
+        samples = np.frombuffer(raw, dtype="<i2").reshape(-1, 2)
+        # Sample frame index of each chunk's first frame, and its arrival.
+        starts, times, total = [], [], 0
+        for t, c in self.chunks:
+            starts.append(total / 4.0)
+            times.append(t)
+            total += len(c)
+        return samples, np.array(starts), np.array(times)
+
+
+# ----------------------------------------------------------------- the show
+
+def run_show(binary, env, seconds, cols, rows):
+    """Runs the show in a pseudo-terminal; returns [(arrival time, bytes)] and the exit status."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execve(binary, [binary], env)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    chunks = []
+    start = monotonic()
+    sent_esc = False
+    status = None
+    while True:
+        if seconds and not sent_esc and monotonic() - start > seconds:
+            os.write(fd, b"\x1b")
+            sent_esc = True
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                data = os.read(fd, 1 << 16)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            chunks.append((monotonic(), data))
+        else:
+            done, st = os.waitpid(pid, os.WNOHANG)
+            if done:
+                status = st
+                break
+    if status is None:
+        _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return chunks, os.waitstatus_to_exitcode(status)
+
+
+# Brightness of the 16 ANSI colours (normal 0xAA per channel, bright adds 0x55).
+def ansi_brightness(index):
+    level = 0xAA if index < 8 else 0xFF
+    base = 0x55 if index >= 8 else 0
+    bits = index & 7
+    r = level if bits & 1 else base
+    g = level if bits & 2 else base
+    b = level if bits & 4 else base
+    if index == 8:
+        r = g = b = 0x55
+    return (r + g + b) / 3.0
+
+
+BRIGHT = [ansi_brightness(i) for i in range(16)]
+COVER = {" ": 0.0, "\u2591": 0.25, "\u2592": 0.5, "\u2593": 0.75, "\u2588": 1.0}
+TOKEN = re.compile(r"\x1b\[([0-9;?]*)([A-Za-z])|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b.|([^\x1b])", re.S)
+FRAME_START = "\x1b[?25l"
+
+
+def picture_frames(chunks, cols, rows):
+    """Frames as (arrival time, mean brightness, brightness jump) from the show's bytes."""
+    text = b"".join(c for _, c in chunks).decode("utf-8", "replace")
+    # Arrival time of every character: the time of the read that brought its bytes.
+    byte_ends, times, total = [], [], 0
+    for t, c in chunks:
+        total += len(c)
+        byte_ends.append(total)
+        times.append(t)
+    # Frames start at FRAME_START; map character offsets back to byte offsets.
+    frames = []
+    bright = np.zeros((rows, cols))
+    fg, bg = 7, 0
+    x = y = 0
+    pos = 0
+    encoded_upto = 0
+    byte_pos = 0
+    chunk_i = 0
+    starts = [m.start() for m in re.finditer(re.escape(FRAME_START), text)]
+    starts.append(len(text))
+    for k in range(len(starts) - 1):
+        a, b = starts[k], starts[k + 1]
+        byte_pos += len(text[encoded_upto:a].encode("utf-8", "replace"))
+        encoded_upto = a
+        while chunk_i < len(byte_ends) - 1 and byte_ends[chunk_i] <= byte_pos:
+            chunk_i += 1
+        before = bright.mean()
+        for m in TOKEN.finditer(text, a, b):
+            ch = m.group(3)
+            if ch is not None:
+                if 0 <= y < rows and 0 <= x < cols:
+                    cover = COVER.get(ch, 0.3)
+                    bright[y, x] = BRIGHT[bg] * (1 - cover) + BRIGHT[fg] * cover
+                x += 1
+                continue
+            final = m.group(2)
+            if final is None:
+                continue
+            params = m.group(1)
+            if final == "H":
+                parts = (params or "1;1").split(";")
+                y = int(parts[0] or 1) - 1
+                x = int(parts[1] or 1) - 1 if len(parts) > 1 else 0
+            elif final == "C":
+                x += int(params or 1)
+            elif final == "J" and params == "2":
+                bright[:, :] = BRIGHT[bg]
+            elif final == "m":
+                for p in (params or "0").split(";"):
+                    v = int(p or 0)
+                    if v == 0:
+                        fg, bg = 7, 0
+                    elif 30 <= v <= 37:
+                        fg = v - 30
+                    elif 90 <= v <= 97:
+                        fg = v - 90 + 8
+                    elif 40 <= v <= 47:
+                        bg = v - 40
+                    elif 100 <= v <= 107:
+                        bg = v - 100 + 8
+        after = bright.mean()
+        frames.append((times[chunk_i], after, after - before))
+    return frames
+
+
+# ------------------------------------------------------------- the analysis
+
+def reference(build, data_dir, workdir):
+    raw = os.path.join(workdir, "ref.raw")
+    out = subprocess.run([os.path.join(build, "tavrin-soundref"), os.path.join(data_dir, "tavrin.mo3"), raw],
+                         capture_output=True, text=True, check=True).stdout
+    rows = []
+    end = None
+    for line in out.splitlines():
+        w = line.split()
+        if w[0] == "row":
+            rows.append((int(w[1]), int(w[2]), int(w[3]), w[4] == "1"))
+        elif w[0] == "end":
+            end = int(w[1])
+    ref = np.fromfile(raw, dtype="<i2").reshape(-1, 2)
+    return ref, rows, end
+
+
+def first_frames(rows):
+    """The first time each (order, row) starts on the play path."""
+    seen = {}
+    for order, row, frame, sync in rows:
+        seen.setdefault((order, row), (frame, sync))
+    return seen
+
+
+def event_list(rows, whole_show):
+    first = first_frames(rows)
+    wanted = set(SHOW_EVENTS if whole_show else MINUTE_EVENTS)
+    if whole_show:
+        wanted |= {k for k, (_, sync) in first.items() if sync and 24 <= k[0] <= 27}
+    events = sorted((first[k][0], k) for k in wanted if k in first)
+    return events
+
+
+def mono(x):
+    return x.astype(np.float64).sum(axis=1)
+
+
+def correlate_offset(ref_seg, rec, lo, hi):
+    """The shift s in [lo, hi) for which rec[s : s + len(ref_seg)] best matches ref_seg (normalised)."""
+    lo = max(lo, 0)
+    hi = min(hi, len(rec) - len(ref_seg))
+    if hi <= lo:
+        return None, 0.0
+    seg = rec[lo: hi + len(ref_seg)]
+    n = 1
+    while n < len(seg) + len(ref_seg):
+        n *= 2
+    c = np.fft.irfft(np.fft.rfft(seg, n) * np.conj(np.fft.rfft(ref_seg, n)), n)[: hi - lo]
+    sq = np.concatenate(([0.0], np.cumsum(seg * seg)))
+    energy = (sq[len(ref_seg):] - sq[: -len(ref_seg)])[: hi - lo]
+    score = c / np.sqrt(np.maximum(energy, 1e-9) * max(np.dot(ref_seg, ref_seg), 1e-9))
+    i = int(np.argmax(score))
+    return lo + i, float(score[i])
+
+
+def align(ref_m, rec_m, music_end):
+    """Recording index minus module frame, every second of music: [(module frame, offset)]."""
+    # Coarse: the first 20 s of music with sound against the first 40 s recorded.
+    start = int(np.argmax(np.abs(ref_m) > 0))
+    seg = ref_m[start: start + 5 * RATE]
+    pos, score = correlate_offset(seg, rec_m, 0, min(len(rec_m), 60 * RATE))
+    if pos is None or score < 0.5:
+        raise RuntimeError("the recording does not match the music (best match %.2f)" % score)
+    offset = pos - start
+    track = []
+    step = RATE
+    half = 4096
+    for f in range(start + half, min(music_end, len(rec_m) - offset - half), step):
+        ref_seg = ref_m[f - half: f + half]
+        if np.abs(ref_seg).max() < 64:
+            continue
+        p, s = correlate_offset(ref_seg, rec_m, f - half + offset - RATE // 4, f - half + offset + RATE // 4)
+        if p is not None and s > 0.5:
+            offset = p - (f - half)
+            track.append((f, offset))
+    return track
+
+
+def event_offset(ref_m, rec_m, track, frame):
+    """Recording index of module frame `frame`, refined around the tracked offset."""
+    near = min(track, key=lambda t: abs(t[0] - frame))[1]
+    half = 2048
+    ref_seg = ref_m[frame - half: frame + half]
+    if len(ref_seg) < 2 * half or np.abs(ref_seg).max() < 64:
+        return frame + near
+    p, s = correlate_offset(ref_seg, rec_m, frame - half + near - RATE // 20, frame - half + near + RATE // 20)
+    if p is None or s < 0.5:
+        return frame + near
+    return p + half
+
+
+def heard_time(index, starts, times):
+    """CLOCK_MONOTONIC time at which recording frame `index` was heard: the
+    earliest delivery, over two seconds around it, of a chunk's first frame
+    counts as that frame being heard as it arrived."""
+    base = times - starts / RATE
+    near = np.abs(starts - index) < 2 * RATE
+    if not near.any():
+        near = np.ones_like(starts, dtype=bool)
+    return float(base[near].min()) + index / RATE
+
+
+def gaps(rec, ref, track, min_frames):
+    """Runs of exact zeros (both channels) at least min_frames long where the
+    reference, aligned, has sound, between the first and the last second of
+    music tracked. Returns [(recording index, frames)]."""
+    zero = (rec[:, 0] == 0) & (rec[:, 1] == 0)
+    if track:
+        zero[: max(track[0][0] + track[0][1] - RATE // 2, 0)] = False
+        zero[track[-1][0] + track[-1][1] + RATE // 2:] = False
+    edges = np.diff(np.concatenate(([0], zero.astype(np.int8), [0])))
+    run_starts = np.flatnonzero(edges == 1)
+    run_ends = np.flatnonzero(edges == -1)
+    found = []
+    if not track:
+        return found
+    frames = np.array([t[0] for t in track])
+    offsets = np.array([t[1] for t in track])
+    for s, e in zip(run_starts, run_ends):
+        if e - s < min_frames:
+            continue
+        i = int(np.argmin(np.abs(frames + offsets - s)))
+        if abs(frames[i] + offsets[i] - s) > 2 * RATE:
+            continue  # before the music or after it
+        f = s - offsets[i]
+        piece = ref[max(f, 0): max(f, 0) + (e - s)]
+        if len(piece) and np.abs(piece).max() > 0:
+            found.append((int(s), int(e - s)))
+    return found
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--server", choices=["pipewire", "pulseaudio"], default="pipewire")
+    ap.add_argument("--latency", type=int, default=0, help="PULSE_LATENCY_MSEC for the show (0: unset)")
+    ap.add_argument("--seconds", type=float, default=0, help="end the show with Esc after this long (0: whole show)")
+    ap.add_argument("--build", default="build", help="build folder with tavrin and tavrin-soundref")
+    ap.add_argument("--data", default="data")
+    ap.add_argument("--driver", default="pulseaudio", help="SDL_AUDIODRIVER for the show")
+    ap.add_argument("--sink-rate", type=int, default=0, help="null sink rate (0: the server's default)")
+    ap.add_argument("--check", type=float, default=0,
+                    help="exit 1 unless there is no gap and the median offset is within this many ms")
+    ap.add_argument("--min-gap", type=int, default=32, help="shortest run of zeros counted as a gap (frames)")
+    ap.add_argument("--verbose", action="store_true")
+    args = ap.parse_args()
+
+    work = tempfile.mkdtemp(prefix="tavrin-sync-")
+    server = Server(args.server, args.sink_rate)
+    recorder = None
+    try:
+        ref, rows, music_end = reference(args.build, args.data, work)
+        name = server.start()
+        log("server: %s" % name)
+        recorder = Recorder(server.env)
+        time.sleep(0.5)
+        env = dict(server.env)
+        env["TERM"] = "xterm-256color"
+        env["SDL_AUDIODRIVER"] = args.driver
+        if args.latency:
+            env["PULSE_LATENCY_MSEC"] = str(args.latency)
+        cols, rows_n = 80, 25
+        chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
+        time.sleep(0.5)
+        rec, starts, times = recorder.stop()
+        recorder = None
+    finally:
+        if recorder is not None:
+            recorder.stop()
+        server.stop()
+    if status != 0:
+        log("the show ended with status %d" % status)
+        return 1
+
+    frames = picture_frames(chunks, cols, rows_n)
+    ref_m, rec_m = mono(ref), mono(rec)
+    recorded_music_end = music_end if not args.seconds else min(music_end, int(args.seconds * RATE))
+    track = align(ref_m, rec_m, recorded_music_end)
+    if not track:
+        log("no music found in the recording")
+        return 1
+    events = event_list(rows, whole_show=not args.seconds)
+    events = [e for e in events if e[0] < recorded_music_end - RATE]
+    ftimes = np.array([f[0] for f in frames])
+    fjump = np.array([f[2] for f in frames])
+    offsets = []
+    print("event    heard(s)  picture-sound(ms)  jump")
+    for i, (frame, (order, row)) in enumerate(events):
+        r = event_offset(ref_m, rec_m, track, frame)
+        t_sound = heard_time(r, starts, times)
+        # The window reaches halfway to the neighbouring events, 200 ms at most.
+        lo = hi = 0.2
+        if i > 0:
+            lo = min(lo, (frame - events[i - 1][0]) / RATE / 2)
+        if i + 1 < len(events):
+            hi = min(hi, (events[i + 1][0] - frame) / RATE / 2)
+        sel = np.flatnonzero((ftimes >= t_sound - lo) & (ftimes <= t_sound + hi))
+        if len(sel) == 0:
+            print("%2d:%-3d  %8.3f  (no frame)" % (order, row, frame / RATE))
+            continue
+        k = sel[int(np.argmax(np.abs(fjump[sel])))]
+        if args.verbose:
+            for j in sel:
+                print("      frame %+7.1f ms  brightness %6.1f  jump %+6.1f" % ((ftimes[j] - t_sound) * 1000.0, frames[j][1], fjump[j]))
+        d = (ftimes[k] - t_sound) * 1000.0
+        offsets.append(d)
+        print("%2d:%-3d  %8.3f  %+8.1f  %+6.1f" % (order, row, frame / RATE, d, fjump[k]))
+    found = gaps(rec, ref, track, args.min_gap)
+    drift = (track[-1][1] - track[0][1]) / RATE * 1000.0
+    print("gaps: %d" % len(found))
+    for s, n in found:
+        print("  gap at %.3f s of the recording: %.1f ms" % (s / RATE, n * 1000.0 / RATE))
+    print("recording behind the music by %.1f ms more at the end than at the start" % drift)
+    if offsets:
+        q = np.percentile(offsets, [25, 50, 75])
+        print("picture minus sound: median %+.1f ms, IQR %.1f..%.1f ms, %d events"
+              % (q[1], q[0], q[2], len(offsets)))
+    if args.check:
+        ok = not found and offsets and abs(statistics.median(offsets)) <= args.check
+        print("check: %s" % ("pass" if ok else "FAIL"))
+        shutil.rmtree(work, ignore_errors=True)
+        return 0 if ok else 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
