@@ -26,6 +26,7 @@ not; the server is private to the run and ends with it).
 
 import argparse
 import os
+import pickle
 import pty
 import re
 import select
@@ -160,6 +161,49 @@ class Recorder:
             times.append(t)
             total += len(c)
         return samples, np.array(starts), np.array(times)
+
+
+class LatencySampler:
+    """Every 0.5 s: the null sink's latency and the show's stream latencies as
+    the server reports them (pactl), in microseconds."""
+
+    def __init__(self, env):
+        self.env = env
+        self.sink = []
+        self.stream_buffer = []
+        self.stream_sink = []
+        self.running = True
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        while self.running:
+            sinks = subprocess.run(["pactl", "list", "sinks"], env=self.env, capture_output=True,
+                                   text=True).stdout
+            for block in sinks.split("\n\n"):
+                if "Name: " + SINK + "\n" in block:
+                    m = re.search(r"\tLatency: (\d+) usec", block)
+                    if m:
+                        self.sink.append(int(m.group(1)))
+            inputs = subprocess.run(["pactl", "list", "sink-inputs"], env=self.env, capture_output=True,
+                                    text=True).stdout
+            for block in inputs.split("\n\n"):
+                if "tavrin" not in block.lower():
+                    continue
+                b = re.search(r"Buffer Latency: (\d+) usec", block)
+                k = re.search(r"Sink Latency: (\d+) usec", block)
+                if b and k:
+                    self.stream_buffer.append(int(b.group(1)))
+                    self.stream_sink.append(int(k.group(1)))
+            time.sleep(0.5)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+    @staticmethod
+    def median_ms(values):
+        return statistics.median(values) / 1000.0 if values else float("nan")
 
 
 # ----------------------------------------------------------------- the show
@@ -415,6 +459,41 @@ def gaps(rec, ref, track, min_frames):
     return found
 
 
+def capture(args, cols, rows_n):
+    """One run of the show on a private server: the terminal's bytes, the
+    recording and the latencies the server reported."""
+    server = Server(args.server, args.sink_rate)
+    recorder = None
+    sampler = None
+    try:
+        name = server.start()
+        log("server: %s" % name)
+        recorder = Recorder(server.env)
+        sampler = LatencySampler(server.env)
+        time.sleep(0.5)
+        env = dict(server.env)
+        env["TERM"] = "xterm-256color"
+        env["SDL_AUDIODRIVER"] = args.driver
+        if args.latency:
+            env["PULSE_LATENCY_MSEC"] = str(args.latency)
+        chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
+        time.sleep(0.5)
+        sampler.stop()
+        rec, starts, times = recorder.stop()
+        recorder = None
+    finally:
+        if sampler is not None:
+            sampler.running = False
+        if recorder is not None:
+            recorder.stop()
+        server.stop()
+    return {"server": name, "latency": args.latency, "seconds": args.seconds, "status": status,
+            "chunks": chunks, "rec": rec, "starts": starts, "times": times,
+            "sink_ms": LatencySampler.median_ms(sampler.sink),
+            "buffer_ms": LatencySampler.median_ms(sampler.stream_buffer),
+            "stream_sink_ms": LatencySampler.median_ms(sampler.stream_sink)}
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--server", choices=["pipewire", "pulseaudio"], default="pipewire")
@@ -427,44 +506,38 @@ def main():
     ap.add_argument("--check", type=float, default=0,
                     help="exit 1 unless there is no gap and the median offset is within this many ms")
     ap.add_argument("--min-gap", type=int, default=32, help="shortest run of zeros counted as a gap (frames)")
-    ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--verbose", action="store_true", help="list the frames around every event")
+    ap.add_argument("--save", help="keep the run's raw captures in this file (pickle)")
+    ap.add_argument("--load", help="analyse a run saved with --save instead of running the show")
     args = ap.parse_args()
 
     work = tempfile.mkdtemp(prefix="tavrin-sync-")
-    server = Server(args.server, args.sink_rate)
-    recorder = None
-    try:
-        ref, rows, music_end = reference(args.build, args.data, work)
-        name = server.start()
-        log("server: %s" % name)
-        recorder = Recorder(server.env)
-        time.sleep(0.5)
-        env = dict(server.env)
-        env["TERM"] = "xterm-256color"
-        env["SDL_AUDIODRIVER"] = args.driver
-        if args.latency:
-            env["PULSE_LATENCY_MSEC"] = str(args.latency)
-        cols, rows_n = 80, 25
-        chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
-        time.sleep(0.5)
-        rec, starts, times = recorder.stop()
-        recorder = None
-    finally:
-        if recorder is not None:
-            recorder.stop()
-        server.stop()
-    if status != 0:
-        log("the show ended with status %d" % status)
+    cols, rows_n = 80, 25
+    ref, rows, music_end = reference(args.build, args.data, work)
+    if args.load:
+        with open(args.load, "rb") as f:
+            run = pickle.load(f)
+    else:
+        run = capture(args, cols, rows_n)
+    if args.save:
+        with open(args.save, "wb") as f:
+            pickle.dump(run, f)
+    if run["status"] != 0:
+        log("the show ended with status %d" % run["status"])
         return 1
-
+    chunks, rec, starts, times = run["chunks"], run["rec"], run["starts"], run["times"]
+    print("server: %s, PULSE_LATENCY_MSEC %s" % (run["server"], run["latency"] or "unset"))
+    print("server-reported latency, median: null sink %.1f ms; the show's stream: buffer %.1f ms, sink %.1f ms"
+          % (run["sink_ms"], run["buffer_ms"], run["stream_sink_ms"]))
     frames = picture_frames(chunks, cols, rows_n)
     ref_m, rec_m = mono(ref), mono(rec)
-    recorded_music_end = music_end if not args.seconds else min(music_end, int(args.seconds * RATE))
+    seconds = run["seconds"]
+    recorded_music_end = music_end if not seconds else min(music_end, int(seconds * RATE))
     track = align(ref_m, rec_m, recorded_music_end)
     if not track:
         log("no music found in the recording")
         return 1
-    events = event_list(rows, whole_show=not args.seconds)
+    events = event_list(rows, whole_show=not seconds)
     events = [e for e in events if e[0] < recorded_music_end - RATE]
     ftimes = np.array([f[0] for f in frames])
     fjump = np.array([f[2] for f in frames])
