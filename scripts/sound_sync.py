@@ -365,8 +365,10 @@ def mono(x):
     return x.astype(np.float64).sum(axis=1)
 
 
-def correlate_offset(ref_seg, rec, lo, hi):
-    """The shift s in [lo, hi) for which rec[s : s + len(ref_seg)] best matches ref_seg (normalised)."""
+def correlate_offset(ref_seg, rec, lo, hi, first=False):
+    """The shift s in [lo, hi) for which rec[s : s + len(ref_seg)] best matches
+    ref_seg (normalised); with first, the earliest shift scoring within 5 % of
+    the best (the music repeats itself)."""
     lo = max(lo, 0)
     hi = min(hi, len(rec) - len(ref_seg))
     if hi <= lo:
@@ -380,29 +382,62 @@ def correlate_offset(ref_seg, rec, lo, hi):
     energy = (sq[len(ref_seg):] - sq[: -len(ref_seg)])[: hi - lo]
     score = c / np.sqrt(np.maximum(energy, 1e-9) * max(np.dot(ref_seg, ref_seg), 1e-9))
     i = int(np.argmax(score))
+    if first:
+        i = int(np.argmax(score >= 0.95 * score[i]))
     return lo + i, float(score[i])
 
 
-def align(ref_m, rec_m, music_end):
-    """Recording index minus module frame, every second of music: [(module frame, offset)]."""
-    # Coarse: the first 20 s of music with sound against the first 40 s recorded.
-    start = int(np.argmax(np.abs(ref_m) > 0))
-    seg = ref_m[start: start + 5 * RATE]
-    pos, score = correlate_offset(seg, rec_m, 0, min(len(rec_m), 60 * RATE))
-    if pos is None or score < 0.5:
+def zero_runs(rec, min_frames):
+    """Runs of exact zeros on both channels, at least min_frames long: [(start, length)]."""
+    zero = (rec[:, 0] == 0) & (rec[:, 1] == 0)
+    edges = np.diff(np.concatenate(([0], zero.astype(np.int8), [0])))
+    starts = np.flatnonzero(edges == 1)
+    ends = np.flatnonzero(edges == -1)
+    keep = ends - starts >= min_frames
+    return list(zip(starts[keep].tolist(), (ends - starts)[keep].tolist()))
+
+
+def align(ref_m, rec_m, runs, music_end):
+    """Recording index minus module frame every quarter second of the
+    recording: [(module frame, offset)]. The music repeats itself, so the
+    offset is followed from the start in small steps, each searched close to
+    the last: from a little below it to a little above it plus the silence
+    that the runs of zeros since the last step may have inserted."""
+    # The first loud second, found where it first occurs in the recording.
+    level = np.sqrt(np.mean(ref_m[: music_end] ** 2))
+    start = 0
+    while start + RATE < music_end and np.sqrt(np.mean(ref_m[start: start + RATE] ** 2)) < 0.3 * level:
+        start += RATE // 10
+    seg = ref_m[start: start + RATE]
+    pos, score = correlate_offset(seg, rec_m, 0, min(len(rec_m), start + 60 * RATE), first=True)
+    if pos is None or score < 0.8:
         raise RuntimeError("the recording does not match the music (best match %.2f)" % score)
     offset = pos - start
-    track = []
-    step = RATE
+    track = [(start + RATE // 2, offset)]
     half = 4096
-    for f in range(start + half, min(music_end, len(rec_m) - offset - half), step):
+    slack = RATE // 50
+    run_i = 0
+    inserted = 0  # frames of zeros since the last step that found the music
+    misses = 0
+    for r in range(pos + RATE, len(rec_m) - half, RATE // 4):
+        while run_i < len(runs) and runs[run_i][0] < r + half:
+            inserted += runs[run_i][1]
+            run_i += 1
+        f = r - offset
+        if f + half >= music_end:
+            break
         ref_seg = ref_m[f - half: f + half]
         if np.abs(ref_seg).max() < 64:
             continue
-        p, s = correlate_offset(ref_seg, rec_m, f - half + offset - RATE // 4, f - half + offset + RATE // 4)
-        if p is not None and s > 0.5:
+        wide = slack * (1 + misses)
+        p, s = correlate_offset(ref_seg, rec_m, f - half + offset - wide, f - half + offset + inserted + wide)
+        if p is not None and s > 0.7:
             offset = p - (f - half)
             track.append((f, offset))
+            inserted = 0
+            misses = 0
+        else:
+            misses = min(misses + 1, 10)
     return track
 
 
@@ -430,32 +465,24 @@ def heard_time(index, starts, times):
     return float(base[near].min()) + index / RATE
 
 
-def gaps(rec, ref, track, min_frames):
-    """Runs of exact zeros (both channels) at least min_frames long where the
-    reference, aligned, has sound, between the first and the last second of
-    music tracked. Returns [(recording index, frames)]."""
-    zero = (rec[:, 0] == 0) & (rec[:, 1] == 0)
-    if track:
-        zero[: max(track[0][0] + track[0][1] - RATE // 2, 0)] = False
-        zero[track[-1][0] + track[-1][1] + RATE // 2:] = False
-    edges = np.diff(np.concatenate(([0], zero.astype(np.int8), [0])))
-    run_starts = np.flatnonzero(edges == 1)
-    run_ends = np.flatnonzero(edges == -1)
+def gaps(runs, ref, track):
+    """The runs of zeros where the reference, aligned, has sound, between the
+    first and the last point of music tracked: [(recording index, frames)]."""
     found = []
     if not track:
         return found
     frames = np.array([t[0] for t in track])
     offsets = np.array([t[1] for t in track])
-    for s, e in zip(run_starts, run_ends):
-        if e - s < min_frames:
-            continue
-        i = int(np.argmin(np.abs(frames + offsets - s)))
-        if abs(frames[i] + offsets[i] - s) > 2 * RATE:
+    first_r = frames[0] + offsets[0] - RATE // 2
+    last_r = frames[-1] + offsets[-1] + RATE // 4
+    for s, n in runs:
+        if s < first_r or s > last_r:
             continue  # before the music or after it
+        i = int(np.argmin(np.abs(frames + offsets - s)))
         f = s - offsets[i]
-        piece = ref[max(f, 0): max(f, 0) + (e - s)]
+        piece = ref[max(f, 0): max(f, 0) + n]
         if len(piece) and np.abs(piece).max() > 0:
-            found.append((int(s), int(e - s)))
+            found.append((int(s), int(n)))
     return found
 
 
@@ -533,7 +560,8 @@ def main():
     ref_m, rec_m = mono(ref), mono(rec)
     seconds = run["seconds"]
     recorded_music_end = music_end if not seconds else min(music_end, int(seconds * RATE))
-    track = align(ref_m, rec_m, recorded_music_end)
+    runs = zero_runs(rec, args.min_gap)
+    track = align(ref_m, rec_m, runs, recorded_music_end)
     if not track:
         log("no music found in the recording")
         return 1
@@ -563,7 +591,7 @@ def main():
         d = (ftimes[k] - t_sound) * 1000.0
         offsets.append(d)
         print("%2d:%-3d  %8.3f  %+8.1f  %+6.1f" % (order, row, frame / RATE, d, fjump[k]))
-    found = gaps(rec, ref, track, args.min_gap)
+    found = gaps(runs, ref, track)
     drift = (track[-1][1] - track[0][1]) / RATE * 1000.0
     print("gaps: %d" % len(found))
     for s, n in found:
