@@ -12,10 +12,13 @@ gap: a run of exact zeros in the recording where the music has sound.
     scripts/sound_sync.py --server pulseaudio --latency 60
     scripts/sound_sync.py --server pulseaudio --seconds 60 --check 20
 
-Picture events are the flashes the scenes fire on the music: order 23 rows
-56, 59 and 62, every sync row of orders 24-27 and the first rows of 25-27,
-order 33 row 0; a run shorter than the show uses the scene changes of
-its first minute instead (orders 4, 7, 9 and 11).
+Picture events are the sharpest changes the scenes make on the music: the
+cut to the tube at order 4 row 0 (20 s into the show), then the flashes of
+order 23 rows 56, 59 and 62, of every sync row of orders 24-27 and the first
+rows of 25-27 (122-143 s), and of order 33 row 0 (169 s); a shorter run
+counts those it reaches. Each event's picture time is the frame, within
+200 ms of the sound (less where events are closer), whose mean brightness
+rises most.
 Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
 the show's bytes for a frame arrive on the terminal, the sound's from the
 moment the recorder receives the sink's samples (the earliest delivery over
@@ -45,11 +48,11 @@ import struct
 import numpy as np
 
 RATE = 44100
+MIN_JUMP = 10.0  # the least rise in mean brightness (0-255) that counts as an event
 SINK = "tavrin_null"
-# Events of the whole show: (order, row) pairs, plus every sync row of 24-27.
-SHOW_EVENTS = [(23, 56), (23, 59), (23, 62), (25, 0), (26, 0), (27, 0), (33, 0)]
-# Events of the first minute: scene changes.
-MINUTE_EVENTS = [(4, 0), (7, 0), (9, 0), (11, 0)]
+# Picture events: the cut to the tube, the flashes of order 23 and of the
+# first rows of 25-27 and 33; every sync row of 24-27 is added from the module.
+EVENTS = [(4, 0), (23, 56), (23, 59), (23, 62), (25, 0), (26, 0), (27, 0), (33, 0)]
 
 
 def monotonic():
@@ -262,7 +265,8 @@ FRAME_START = "\x1b[?25l"
 
 
 def picture_frames(chunks, cols, rows):
-    """Frames as (arrival time, mean brightness, brightness jump) from the show's bytes."""
+    """Frames as (arrival time, mean brightness, brightness jump, mean change
+    per cell) from the show's bytes."""
     text = b"".join(c for _, c in chunks).decode("utf-8", "replace")
     # Arrival time of every character: the time of the read that brought its bytes.
     byte_ends, times, total = [], [], 0
@@ -288,12 +292,15 @@ def picture_frames(chunks, cols, rows):
         while chunk_i < len(byte_ends) - 1 and byte_ends[chunk_i] <= byte_pos:
             chunk_i += 1
         before = bright.mean()
+        change = 0.0
         for m in TOKEN.finditer(text, a, b):
             ch = m.group(3)
             if ch is not None:
                 if 0 <= y < rows and 0 <= x < cols:
                     cover = COVER.get(ch, 0.3)
-                    bright[y, x] = BRIGHT[bg] * (1 - cover) + BRIGHT[fg] * cover
+                    value = BRIGHT[bg] * (1 - cover) + BRIGHT[fg] * cover
+                    change += abs(value - bright[y, x])
+                    bright[y, x] = value
                 x += 1
                 continue
             final = m.group(2)
@@ -322,7 +329,7 @@ def picture_frames(chunks, cols, rows):
                     elif 100 <= v <= 107:
                         bg = v - 100 + 8
         after = bright.mean()
-        frames.append((times[chunk_i], after, after - before))
+        frames.append((times[chunk_i], after, after - before, change / bright.size))
     return frames
 
 
@@ -352,11 +359,9 @@ def first_frames(rows):
     return seen
 
 
-def event_list(rows, whole_show):
+def event_list(rows):
     first = first_frames(rows)
-    wanted = set(SHOW_EVENTS if whole_show else MINUTE_EVENTS)
-    if whole_show:
-        wanted |= {k for k, (_, sync) in first.items() if sync and 24 <= k[0] <= 27}
+    wanted = set(EVENTS) | {k for k, (_, sync) in first.items() if sync and 24 <= k[0] <= 27}
     events = sorted((first[k][0], k) for k in wanted if k in first)
     return events
 
@@ -565,7 +570,7 @@ def main():
     if not track:
         log("no music found in the recording")
         return 1
-    events = event_list(rows, whole_show=not seconds)
+    events = event_list(rows)
     events = [e for e in events if e[0] < recorded_music_end - RATE]
     ftimes = np.array([f[0] for f in frames])
     fjump = np.array([f[2] for f in frames])
@@ -584,11 +589,14 @@ def main():
         if len(sel) == 0:
             print("%2d:%-3d  %8.3f  (no frame)" % (order, row, frame / RATE))
             continue
-        k = sel[int(np.argmax(np.abs(fjump[sel])))]
+        k = sel[int(np.argmax(fjump[sel]))]
         if args.verbose:
             for j in sel:
                 print("      frame %+7.1f ms  brightness %6.1f  jump %+6.1f" % ((ftimes[j] - t_sound) * 1000.0, frames[j][1], fjump[j]))
         d = (ftimes[k] - t_sound) * 1000.0
+        if fjump[k] < MIN_JUMP:
+            print("%2d:%-3d  %8.3f  (no flash)" % (order, row, frame / RATE))
+            continue
         offsets.append(d)
         print("%2d:%-3d  %8.3f  %+8.1f  %+6.1f" % (order, row, frame / RATE, d, fjump[k]))
     found = gaps(runs, ref, track)
