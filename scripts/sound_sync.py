@@ -22,8 +22,8 @@ rises most.
 Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
 the show's bytes for a frame arrive on the terminal, the sound's from the
 moment the recorder receives the sink's samples (the earliest delivery over
-two seconds around the event counts as "heard", so the monitor's own
-buffering drops out). Run from the repository root after a build (root or
+two seconds around the event, so the monitor's own buffering drops out) plus
+the null sink's latency as the server reports it (pactl; PipeWire reports 0). Run from the repository root after a build (root or
 not; the server is private to the run and ends with it).
 """
 
@@ -479,7 +479,7 @@ def gaps(runs, ref, track):
     frames = np.array([t[0] for t in track])
     offsets = np.array([t[1] for t in track])
     first_r = frames[0] + offsets[0] - RATE // 2
-    last_r = frames[-1] + offsets[-1] + RATE // 4
+    last_r = frames[-1] + offsets[-1]  # the sound stops with the show
     for s, n in runs:
         if s < first_r or s > last_r:
             continue  # before the music or after it
@@ -575,10 +575,12 @@ def main():
     ftimes = np.array([f[0] for f in frames])
     fjump = np.array([f[2] for f in frames])
     offsets = []
+    sink_latency_s = 0.0 if np.isnan(run["sink_ms"]) else run["sink_ms"] / 1000.0
     print("event    heard(s)  picture-sound(ms)  jump")
     for i, (frame, (order, row)) in enumerate(events):
         r = event_offset(ref_m, rec_m, track, frame)
-        t_sound = heard_time(r, starts, times)
+        # What reaches the monitor now is heard after the sink's own latency.
+        t_sound = heard_time(r, starts, times) + sink_latency_s
         # The window reaches halfway to the neighbouring events, 200 ms at most.
         lo = hi = 0.2
         if i > 0:
