@@ -62,7 +62,7 @@ int64_t audio_queued_ahead(const AudioLatency& latency)
     if (latency.server_frames <= 0) {
         return latency.buffer_frames;
     }
-    return std::max<int64_t>(latency.server_frames - latency.buffer_frames, 0);
+    return std::max<int64_t>(latency.server_frames - latency.buffer_frames - AUDIO_SERVER_TRIM_FRAMES, 0);
 }
 
 int64_t audio_heard_at(int64_t first, int64_t elapsed_ns, const AudioLatency& latency)

@@ -27,9 +27,20 @@ struct AudioLatency {
     int64_t server_frames = 0;
 };
 
+// SDL reports nothing of the server's own latency, so the clock assumes that
+// a server still holds its overall latency less one buffer (the room that
+// woke the callback) less this much. Measured with scripts/sound_sync.py
+// asking for 60 ms: PulseAudio 16.1 holds about 38 ms ahead of a new buffer,
+// pipewire-pulse 0.3.65 about 45-49 ms, and a flash shows in the first frame
+// drawn after its row is heard, 8 ms later on average at 60 frames a
+// second. Taking 34 ms puts the picture's median within 6 ms of the sound
+// on both servers.
+constexpr int64_t AUDIO_SERVER_TRIM_FRAMES = 265;  // 6 ms
+
 // Frames still to be heard before the first frame of a buffer whose callback
 // runs now: one device buffer without a server; with one, the server's
-// overall latency less the one buffer of room that woke the callback.
+// overall latency less the one buffer of room that woke the callback, less
+// AUDIO_SERVER_TRIM_FRAMES (never below 0).
 int64_t audio_queued_ahead(const AudioLatency& latency);
 
 // The sample frame heard elapsed_ns after the callback that rendered the
