@@ -10,7 +10,7 @@ gap: a run of exact zeros in the recording where the music has sound.
 
     scripts/sound_sync.py --server pipewire               # the whole show
     scripts/sound_sync.py --server pulseaudio --latency 60
-    scripts/sound_sync.py --server pulseaudio --seconds 60 --check 20
+    scripts/sound_sync.py --server pulseaudio --seconds 146 --check 20
 
 Picture events are the sharpest changes the scenes make on the music: the
 cut to the tube at order 4 row 0 (20 s into the show), then the flashes of
@@ -19,15 +19,21 @@ rows of 25-27 (122-143 s), and of order 33 row 0 (169 s); a shorter run
 counts those it reaches. Each event's picture time is the frame, within
 200 ms of the sound (less where events are closer), whose mean brightness
 rises most.
+
 Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
 the show's bytes for a frame arrive on the terminal, the sound's from the
 moment the recorder receives the sink's samples (the earliest delivery over
 two seconds around the event, so the monitor's own buffering drops out) plus
-the null sink's latency as the server reports it (pactl; PipeWire reports 0). Run from the repository root after a build (root or
-not; the server is private to the run and ends with it).
+the null sink's latency as the server reports it (pactl; PipeWire reports 0).
+
+Run from the repository root after a build, as root or not: the server is
+private to the run and ends with it. Needs Python 3 with NumPy, pactl and
+parec (pulseaudio-utils), and pulseaudio or pipewire, wireplumber,
+pipewire-pulse and dbus-run-session.
 """
 
 import argparse
+import fcntl
 import os
 import pickle
 import pty
@@ -41,9 +47,8 @@ import sys
 import tempfile
 import termios
 import threading
-import time
-import fcntl
 import struct
+import time
 
 import numpy as np
 
@@ -542,6 +547,8 @@ def main():
     ap.add_argument("--save", help="keep the run's raw captures in this file (pickle)")
     ap.add_argument("--load", help="analyse a run saved with --save instead of running the show")
     args = ap.parse_args()
+    # A terminated run still stops its server and recorder (the finally blocks).
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     work = tempfile.mkdtemp(prefix="tavrin-sync-")
     cols, rows_n = 80, 25
