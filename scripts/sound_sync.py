@@ -42,12 +42,12 @@ import select
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
 import termios
 import threading
-import struct
 import time
 
 import numpy as np
