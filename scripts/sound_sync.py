@@ -377,8 +377,8 @@ def mono(x):
 
 def correlate_offset(ref_seg, rec, lo, hi, first=False):
     """The shift s in [lo, hi) for which rec[s : s + len(ref_seg)] best matches
-    ref_seg (normalised); with first, the earliest shift scoring within 5 % of
-    the best (the music repeats itself)."""
+    ref_seg (normalised); with first, the best shift near the earliest one
+    that scores 0.8 (the music repeats itself)."""
     lo = max(lo, 0)
     hi = min(hi, len(rec) - len(ref_seg))
     if hi <= lo:
@@ -392,8 +392,11 @@ def correlate_offset(ref_seg, rec, lo, hi, first=False):
     energy = (sq[len(ref_seg):] - sq[: -len(ref_seg)])[: hi - lo]
     score = c / np.sqrt(np.maximum(energy, 1e-9) * max(np.dot(ref_seg, ref_seg), 1e-9))
     i = int(np.argmax(score))
-    if first:
-        i = int(np.argmax(score >= 0.95 * score[i]))
+    if first and score[i] >= 0.8:
+        i = int(np.argmax(score >= 0.8))
+        # the best shift of that first match
+        j = i + int(np.argmax(score[i: i + RATE // 20]))
+        i = j
     return lo + i, float(score[i])
 
 
