@@ -554,6 +554,13 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     work = tempfile.mkdtemp(prefix="tavrin-sync-")
+    try:
+        return measure(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def measure(args, work):
     cols, rows_n = 80, 25
     ref, rows, music_end = reference(args.build, args.data, work)
     if args.load:
@@ -624,9 +631,7 @@ def main():
     if args.check:
         ok = not found and offsets and abs(statistics.median(offsets)) <= args.check
         print("check: %s" % ("pass" if ok else "FAIL"))
-        shutil.rmtree(work, ignore_errors=True)
         return 0 if ok else 1
-    shutil.rmtree(work, ignore_errors=True)
     return 0
 
 
