@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev lib3ds-dev zlib1g-dev"
-TEST_PACKAGES="tmux imagemagick tesseract-ocr assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file"
+TEST_PACKAGES="tmux imagemagick tesseract-ocr assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file python3 python3-numpy pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus dbus-user-session"
 
 die() { echo "$0: $*" >&2; exit 1; }
 
