@@ -1,7 +1,8 @@
 // tavrin-record: the whole show offline, deterministic, at a fixed frame rate.
 // Runs the real loaders, run_frame, schedule and converters on the headless
 // platform with the music rendered offline; writes PNG stills, a video through
-// ffmpeg, the audio as WAV, a benchmark table or a summary for tests.
+// ffmpeg, the audio as WAV, an asciicast, a web page, a benchmark table or a
+// summary for tests.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/checksum.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
+#include "record/cast_writer.h"
 #include "record/cell_image.h"
 #include "record/music_source.h"
 #include "record/options.h"
@@ -20,6 +22,7 @@
 #include "record/stills.h"
 #include "record/video_sink.h"
 #include "record/wav_writer.h"
+#include "record/web_export.h"
 #include "shell/data_lookup.h"
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
@@ -93,6 +96,19 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!opt.web_dir.empty() && !web_export_prepare(opt.web_dir, &error)) {
+        return fail(error);
+    }
+    CastWriter cast;
+    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, &error)) {
+        return fail(error);
+    }
+    CastWriter web_cast;
+    if (!opt.web_dir.empty() &&
+        !web_cast.open((std::filesystem::path(opt.web_dir) / WEB_CAST_FILE).string(), opt.layout, &error)) {
+        return fail(error);
+    }
+
     VideoSink video;
     if (!opt.video.empty() && !video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, &error)) {
         return fail(error);
@@ -108,10 +124,10 @@ int main(int argc, char** argv)
     }
 
     std::vector<WindowStats> windows(SCHEDULE_COUNT);
-    std::vector<int16_t> audio;          // the whole show, for --wav
+    std::vector<int16_t> audio;          // the whole show, for --wav and --web
     std::vector<int16_t> frame_audio;    // one frame, for --video
     std::vector<uint8_t> picture;
-    const bool keep_audio = !opt.wav.empty();
+    const bool keep_audio = !opt.wav.empty() || !opt.web_dir.empty();
     StillPicker stills{&opt.at};
     Progress progress;
     uint64_t frame = 0;
@@ -181,6 +197,13 @@ int main(int argc, char** argv)
         if (still && !opt.png_dir.empty() && !write_still(opt, frame, position, picture, &error)) {
             return fail(error);
         }
+        // The recorder's frame clock, as the show's own now_ms above.
+        const double seconds = static_cast<double>(frame) / opt.fps;
+        for (CastWriter* c : {&cast, &web_cast}) {
+            if (c->is_open()) {
+                c->add_frame(g_frame, g_cells, seconds);
+            }
+        }
         if (video.is_open()) {
             draw_cells(g_cells, picture);
             if (!video.write_frame(picture, frame_audio, &error)) {
@@ -201,7 +224,19 @@ int main(int argc, char** argv)
     if (video.is_open() && !video.close(&error)) {
         return fail(error);
     }
-    if (keep_audio && !write_wav(opt.wav, RECORD_SAMPLE_RATE, audio, &error)) {
+    const double duration = static_cast<double>(frame) / opt.fps;
+    if (cast.is_open() && !cast.close(duration, &error)) {
+        return fail(error);
+    }
+    if (web_cast.is_open()) {
+        const int cols = web_cast.width();
+        const int rows = web_cast.height();
+        if (!web_cast.close(duration, &error) ||
+            !web_export_finish(opt.web_dir, cols, rows, audio, RECORD_SAMPLE_RATE, &error)) {
+            return fail(error);
+        }
+    }
+    if (!opt.wav.empty() && !write_wav(opt.wav, RECORD_SAMPLE_RATE, audio, &error)) {
         return fail(error);
     }
 

@@ -8,7 +8,8 @@
 const char* RECORD_USAGE =
     "usage: tavrin-record [ascii] [--fps N] [--at ORDER:ROW[,ORDER:ROW...]] [--every N]\n"
     "                     [--png DIR [--pixels] [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
-    "                     [--video FILE.mp4] [--wav FILE] [--bench] [--summary]\n";
+    "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
+    "                     [--bench] [--summary]\n";
 
 namespace {
 
@@ -79,6 +80,8 @@ bool parse_cell(const std::string& text, int* w, int* h)
 
 bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* error)
 {
+    bool fps_given = false;
+    bool layout_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -110,6 +113,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
         if (a == "ascii") {
             continue;  // read by ascii_requested (shell/options.h)
         } else if (a == "--fps") {
+            fps_given = true;
             ok = checked_value("--fps takes a whole number from 1 to 1000",
                                [&](const char* v) { return parse_positive(v, &o->fps) && o->fps <= 1000; });
         } else if (a == "--at") {
@@ -123,6 +127,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
         } else if (a == "--pixels") {
             o->pixels = true;
         } else if (a == "--layout") {
+            layout_given = true;
             ok = checked_value("--layout takes 1x1, 2x1, 1x2 or 2x2",
                                [&](const char* v) { return parse_layout(v, &o->layout); });
         } else if (a == "--cell") {
@@ -132,6 +137,10 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
             ok = text_value(&o->video);
         } else if (a == "--wav") {
             ok = text_value(&o->wav);
+        } else if (a == "--cast") {
+            ok = text_value(&o->cast);
+        } else if (a == "--web") {
+            ok = text_value(&o->web_dir);
         } else if (a == "--bench") {
             o->bench = true;
         } else if (a == "--summary") {
@@ -147,6 +156,10 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
     if (o->pixels && o->png_dir.empty()) {
         *error = "--pixels goes with --png";
         return false;
+    }
+    if (!o->cast.empty() || !o->web_dir.empty()) {
+        o->fps = fps_given ? o->fps : CAST_DEFAULT_FPS;
+        o->layout = layout_given ? o->layout : CAST_DEFAULT_LAYOUT;
     }
     return true;
 }
