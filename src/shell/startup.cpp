@@ -92,7 +92,7 @@ int run_show(int argc, char** argv)
     music_start_playback();
 
     const PacerClock clock = {monotonic_ns, sleep_until_ns};
-    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_key};
+    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_keys};
     LoopEnd end = run_frame_loop(options.fps, clock, hooks);
     close_console();
     return end == LoopEnd::QUIT ? 1 : 0;
