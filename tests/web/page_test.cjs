@@ -96,7 +96,7 @@ async function main() {
     headless: true,
     viewport: { width: 1280, height: 800 },
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
+           "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"],
   });
   const requests = [];
   context.on("request", (r) => requests.push(r.url()));
