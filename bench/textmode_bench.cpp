@@ -85,7 +85,8 @@ void BM_GlyphConvertFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GlyphConvertFrame)->Unit(benchmark::kMicrosecond);
 
-// The 80 x 25 layout: one cell per vertical pair of pixels.
+// The 80 x 25 layout: one cell per vertical pair of pixels, the averaged
+// shade or two half-block colours.
 void BM_ShadeConvertPairs(benchmark::State& state)
 {
     convert_frames<ShadeConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
@@ -93,6 +94,40 @@ void BM_ShadeConvertPairs(benchmark::State& state)
     });
 }
 BENCHMARK(BM_ShadeConvertPairs)->Unit(benchmark::kMicrosecond);
+
+// The 40 x 25 layout: 2 x 2 pixels per cell, averaged only and then with the
+// choice of upper/lower and left/right halves.
+void BM_ShadeConvertBlocksAveraged(benchmark::State& state)
+{
+    convert_frames<ShadeConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert_2x2(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
+}
+BENCHMARK(BM_ShadeConvertBlocksAveraged)->Unit(benchmark::kMicrosecond);
+
+void BM_ShadeConvertBlocksShaped(benchmark::State& state)
+{
+    convert_frames<ShadeConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert_2x2_shaped(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
+}
+BENCHMARK(BM_ShadeConvertBlocksShaped)->Unit(benchmark::kMicrosecond);
+
+void BM_GlyphConvertPairs(benchmark::State& state)
+{
+    convert_frames<GlyphConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert_1x2(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
+}
+BENCHMARK(BM_GlyphConvertPairs)->Unit(benchmark::kMicrosecond);
+
+void BM_GlyphConvertBlocksShaped(benchmark::State& state)
+{
+    convert_frames<GlyphConverter>(state, [](auto& conv, const Pixel* frame, Cell* cells) {
+        conv.convert_2x2_shaped(frame, ScreenRect{0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells);
+    });
+}
+BENCHMARK(BM_GlyphConvertBlocksShaped)->Unit(benchmark::kMicrosecond);
 
 void BM_BlurFrame(benchmark::State& state)
 {

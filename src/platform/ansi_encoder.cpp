@@ -185,11 +185,37 @@ Cell ansi_clean_cell(Cell cell)
     return cell;
 }
 
+Cell ansi_swap_halves(Cell cell)
+{
+    const int code = cell & 0xFF;
+    if (code < 220 || code > 223) {
+        return cell;
+    }
+    // 220 <-> 223 and 221 <-> 222: the codes of each pair sum to 443.
+    const int fg = (cell >> 8) & 15;
+    const int bg = cell >> 12;
+    return static_cast<Cell>((443 - code) | bg << 8 | fg << 12);
+}
+
 // The colours the terminal is set to; -1 before the first SGR of a frame.
 struct Pen {
     int fg = -1;
     int bg = -1;
 };
+
+// Of a clean cell's equal forms, the one needing fewer colour changes from
+// the pen: a half block whose colours are the pen's swapped costs no SGR.
+static Cell fit_pen(const Pen& pen, Cell clean)
+{
+    const Cell swapped = ansi_swap_halves(clean);
+    if (swapped == clean) {
+        return clean;
+    }
+    const auto changes = [&pen](Cell c) {
+        return (pen.fg != ((c >> 8) & 15) ? 1 : 0) + (pen.bg != (c >> 12) ? 1 : 0);
+    };
+    return changes(swapped) < changes(clean) ? swapped : clean;
+}
 
 // A clean cell with foreground equal to background is a space: only its
 // background needs to be right.
@@ -290,10 +316,9 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
             Cell c = ansi_clean_cell(row[x]);
-            if (!full && shown[x] == c) {
+            if (!full && (shown[x] == c || shown[x] == ansi_swap_halves(c))) {
                 continue;
             }
-            shown[x] = c;
             changed = true;
             if (cur_y == y && cur_x < x) {
                 p = skip_forward(p, shown + cur_x, x - cur_x, pen);
@@ -301,6 +326,8 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
                 p = put_cursor(p, static_cast<unsigned>(origin_y + y + 1),
                                static_cast<unsigned>(origin_x + x + 1));
             }
+            c = fit_pen(pen, c);
+            shown[x] = c;  // the form sent
             p = set_pen(p, &pen, c);
             p = put(p, TABLES.utf8[c & 0xFF]);
             cur_x = x + 1;

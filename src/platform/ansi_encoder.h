@@ -3,7 +3,8 @@
 // with one write(). Sends only cells that differ from what the terminal shows,
 // 16-colour SGR (console blue/red bits swapped), code page 437 as UTF-8.
 // Solid cells (the full block, or foreground equal to background) go out as a
-// space on that colour, so no picture depends on the font's block glyph.
+// space on that colour, so no picture depends on the font's block glyph; a
+// half block goes out as whichever of its two equal forms keeps the colours set.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +60,11 @@ size_t ansi_palette_sequence(const int32_t palette6[16][3], char* out);
 // foreground equals its background becomes a space with that colour as both;
 // every other cell (the shades 176-178, text) is unchanged.
 Cell ansi_clean_cell(Cell cell);
+
+// A half block (220-223) shows the same with the opposite half and its two
+// colours swapped: upper half A on B is lower half B on A, left half A on B
+// is right half B on A. Other cells come back unchanged.
+Cell ansi_swap_halves(Cell cell);
 
 // Unicode code point of each code page 437 character (0 shows as a space).
 extern const uint16_t CP437_TO_UNICODE[256];

@@ -149,7 +149,7 @@ LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell*
         converter.convert_1x2(frame, rows, FRAME_W, 0, 0, out);
         return {out, FRAME_W};  // the converters write rows of 80 cells
     case LayoutChoice::L2X2:
-        converter.convert_2x2(frame, rows, FRAME_W, 0, 0, out);
+        converter.convert_2x2_shaped(frame, rows, FRAME_W, 0, 0, out);
         return {out, FRAME_W};
     case LayoutChoice::L1X1:
     case LayoutChoice::AUTO:

@@ -180,3 +180,10 @@ void GlyphConverter::convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_
         }
     }
 }
+
+// Each quarter of the cell is already one pixel, matched by where the glyph's ink sits.
+void GlyphConverter::convert_2x2_shaped(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                        int32_t dst_x, int32_t dst_y, Cell* dst)
+{
+    convert_2x2(src, rect, src_stride, dst_x, dst_y, dst);
+}

@@ -22,6 +22,8 @@ public:
     ~GlyphConverter() override;
     void convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
                      int32_t dst_x, int32_t dst_y, Cell* dst) override;
+    void convert_2x2_shaped(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                            int32_t dst_x, int32_t dst_y, Cell* dst) override;
 
     const Cell* table() const { return table_; }
 

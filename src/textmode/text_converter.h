@@ -26,4 +26,9 @@ public:
     // layout for cells about twice as tall as wide; h / 2 rows of cells.
     virtual void convert_1x2(const Pixel* src, ScreenRect rect, int32_t src_stride,
                              int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
+    // One cell per 2 x 2 source pixels, each cell free to show the block's
+    // halves apart (half blocks, or glyphs by where their ink sits) where
+    // that matches the four pixels better than their average does.
+    virtual void convert_2x2_shaped(const Pixel* src, ScreenRect rect, int32_t src_stride,
+                                    int32_t dst_x, int32_t dst_y, Cell* dst) = 0;
 };

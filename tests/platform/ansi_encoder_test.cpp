@@ -166,6 +166,45 @@ TEST(AnsiEncoder, SolidCellsThatLookAlikeSendNothing)
 }
 
 // The double-width layout: 160 cells a row.
+// Upper half A on B shows the same as lower half B on A (left and right
+// likewise): the encoder sends whichever form the colours already set draw,
+// and a cell that turns into its other form sends nothing.
+TEST(AnsiEncoder, HalfBlocksSwapForFree)
+{
+    const std::string UPPER = "\xe2\x96\x80", LOWER = "\xe2\x96\x84";
+    const std::string LEFT = "\xe2\x96\x8c", RIGHT = "\xe2\x96\x90";
+    struct Case {
+        const char* name;
+        std::vector<Cell> cells;
+        std::string sent;
+    } cases[] = {
+        {"white over blue, then blue over white: the lower half, no SGR",
+         {cell(0x1F, 223), cell(0xF1, 223)}, "\x1b[97;44m" + UPPER + LOWER},
+        {"left red of cyan, then cyan left of red: the right half, no SGR",
+         {cell(0x34, 221), cell(0x43, 221)}, "\x1b[31;46m" + LEFT + RIGHT},
+        {"one colour kept by swapping: only the foreground changes",
+         {cell(0x1F, 220), cell(0xE1, 220)}, "\x1b[97;44m" + LOWER + "\x1b[93m" + UPPER},
+        {"no form keeps a colour: sent as it is",
+         {cell(0x1F, 223), cell(0x42, 223)}, "\x1b[97;44m" + UPPER + "\x1b[32;41m" + UPPER},
+        {"a shade is never swapped", {cell(0x1F, 177), cell(0xF1, 177)},
+         "\x1b[97;44m\xe2\x96\x92\x1b[34;107m\xe2\x96\x92"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        const int w = static_cast<int>(c.cells.size());
+        EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1;1H" + c.sent + END);
+    }
+
+    AnsiScreen screen;
+    std::vector<Cell> cells = {cell(0x1F, 223), cell(0x34, 222)};
+    encode(screen, cells, 2, 1);
+    EXPECT_EQ(encode(screen, {ansi_swap_halves(cells[0]), ansi_swap_halves(cells[1])}, 2, 1), "");
+    EXPECT_EQ(ansi_swap_halves(cell(0x1F, 223)), cell(0xF1, 220));
+    EXPECT_EQ(ansi_swap_halves(cell(0x34, 221)), cell(0x43, 222));
+    EXPECT_EQ(ansi_swap_halves(cell(0x1F, 'A')), cell(0x1F, 'A'));
+}
+
 TEST(AnsiEncoder, DoubleWidthRows)
 {
     AnsiScreen screen;
@@ -384,7 +423,7 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
     AnsiScreen screen;
     std::mt19937 rng(12345);
     std::vector<Cell> cells(FRAME_SIZE);
-    const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196};
+    const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196, 220, 221, 222, 223};
     static char out[ANSI_FRAME_MAX_BYTES];
     for (int frame = 0; frame < 40; ++frame) {
         SCOPED_TRACE(frame);
@@ -406,8 +445,13 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
             for (int x = 0; x < FRAME_W; ++x) {
                 int t = (y + oy) * cols + x + ox;
                 // What a viewer sees: a solid cell is a space on its colour,
-                // whatever the foreground; every other cell exactly.
+                // whatever the foreground; a half block as sent or as its
+                // swapped form; every other cell exactly.
                 Cell c = ansi_clean_cell(cells[y * FRAME_W + x]);
+                const Cell swapped = ansi_swap_halves(c);
+                if (term.text[t] == CP437_TO_UNICODE[swapped & 0xFF] && term.attr[t] == swapped >> 8) {
+                    c = swapped;
+                }
                 ASSERT_EQ(term.text[t], CP437_TO_UNICODE[c & 0xFF]) << x << "," << y;
                 if ((c >> 12) == ((c >> 8) & 15)) {
                     ASSERT_EQ(term.text[t], U' ') << x << "," << y;

@@ -126,26 +126,6 @@ std::vector<Pixel> ramp_frame()
     return frame;
 }
 
-Cell shade_of(Pixel p)
-{
-    return shade().table()[(pixel_r(p) >> 2) * 4096 + (pixel_g(p) >> 2) * 64 + (pixel_b(p) >> 2)];
-}
-
-// The mean of pixels, per channel, rounded down.
-Pixel mean(const std::vector<Pixel>& frame, int x0, int y0, int w, int h)
-{
-    int sum[3] = {0, 0, 0};
-    for (int y = y0; y < y0 + h; ++y) {
-        for (int x = x0; x < x0 + w; ++x) {
-            Pixel p = frame[static_cast<size_t>(y * FRAME_W + x)];
-            sum[0] += pixel_r(p);
-            sum[1] += pixel_g(p);
-            sum[2] += pixel_b(p);
-        }
-    }
-    return make_pixel(sum[0] / (w * h), sum[1] / (w * h), sum[2] / (w * h));
-}
-
 LayoutPlan plan_of(LayoutChoice layout, int rows)
 {
     LayoutPlan plan = choose_layout(200, rows, 0, 0, layout);
@@ -186,9 +166,9 @@ TEST(Presenter, LayoutCellsFollowTheirFormulas)
         int block_w;      // pixels per cell
         int first_row;    // picture row of the first cell row
     } blocks[] = {
-        {"1x2: vertical pairs averaged", L::L1X2, 60, 1, 0},
+        {"1x2: vertical pairs", L::L1X2, 60, 1, 0},
         {"1x2 in 24 rows: pairs from row 1, rows 0 and 49 cut", L::L1X2, 24, 1, 1},
-        {"2x2: blocks averaged", L::L2X2, 60, 2, 0},
+        {"2x2: blocks", L::L2X2, 60, 2, 0},
         {"2x2 in 24 rows: blocks from row 1", L::L2X2, 24, 2, 1},
     };
     for (const BlockCase& c : blocks) {
@@ -198,8 +178,17 @@ TEST(Presenter, LayoutCellsFollowTheirFormulas)
         LayoutCells shown = layout_cells(plan, frame.data(), cells.data(), shade(), out);
         for (int y = 0; y < plan.cells_h; ++y) {
             for (int x = 0; x < plan.cells_w; ++x) {
-                Pixel m = mean(frame, x * c.block_w, c.first_row + 2 * y, c.block_w, 2);
-                ASSERT_EQ(shown.cells[y * shown.stride + x], shade_of(m)) << x << "," << y;
+                // The pixels behind the cell, row-major; a pair counts as a
+                // 1 x 2 block, so its cell is the pair chooser's.
+                const int px = x * c.block_w, py = c.first_row + 2 * y;
+                const auto at = [&frame](int fx, int fy) { return frame[static_cast<size_t>(fy * FRAME_W + fx)]; };
+                if (c.block_w == 1) {
+                    ASSERT_EQ(shown.cells[y * shown.stride + x], shade().cell_for_pair(at(px, py), at(px, py + 1)))
+                        << x << "," << y;
+                } else {
+                    const Pixel q[4] = {at(px, py), at(px + 1, py), at(px, py + 1), at(px + 1, py + 1)};
+                    ASSERT_EQ(shown.cells[y * shown.stride + x], shade().cell_for_block(q)) << x << "," << y;
+                }
             }
         }
     }

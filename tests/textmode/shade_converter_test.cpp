@@ -227,9 +227,156 @@ TEST(ShadeConverter, Convert4x4AveragesRoundedDown)
     EXPECT_EQ(dst[21 * 80 + 10], SENTINEL);
 }
 
-// One cell per vertical pair: each channel (top + bottom) / 2 rounded down,
-// the way convert_2x2 averages; an odd last row is left out.
-TEST(ShadeConverter, Convert1x2AveragesVerticalPairsRoundedDown)
+namespace {
+
+// The error of a pair as a 2 x 2 block: each pixel fills both quarters of its half.
+int32_t pair_error(Cell cell, Pixel top, Pixel bottom)
+{
+    const Pixel quarters[4] = {top, top, bottom, bottom};
+    return shown_error(cell, quarters);
+}
+
+Pixel mean_of(Pixel a, Pixel b)
+{
+    return make_pixel((pixel_r(a) + pixel_r(b)) / 2, (pixel_g(a) + pixel_g(b)) / 2,
+                      (pixel_b(a) + pixel_b(b)) / 2);
+}
+
+// The nearest console colour by brute force (dark grey left out), 6-bit levels.
+int nearest_colour(Pixel p)
+{
+    int best = 0;
+    int32_t best_d = INT32_MAX;
+    for (int k = 0; k < 16; ++k) {
+        if (k == 8) {
+            continue;
+        }
+        const int32_t dr = CONSOLE_PALETTE[k][0] - (pixel_r(p) >> 2);
+        const int32_t dg = CONSOLE_PALETTE[k][1] - (pixel_g(p) >> 2);
+        const int32_t db = CONSOLE_PALETTE[k][2] - (pixel_b(p) >> 2);
+        const int32_t d = dr * dr + dg * dg + db * db;
+        if (d < best_d) {
+            best_d = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// The pixel of a console colour: 6-bit level times 4, the table's own index.
+Pixel console_pixel(int k)
+{
+    return make_pixel(CONSOLE_PALETTE[k][0] * 4, CONSOLE_PALETTE[k][1] * 4, CONSOLE_PALETTE[k][2] * 4);
+}
+
+}  // namespace
+
+// What the terminal shows of each kind of cell, per quarter.
+TEST(ShadeConverter, ShownColourPerQuarter)
+{
+    struct Case {
+        const char* name;
+        Cell cell;
+        int32_t quarters[4][3];
+    } cases[] = {
+        {"solid red", 0x04DB, {{42, 0, 0}, {42, 0, 0}, {42, 0, 0}, {42, 0, 0}}},
+        {"medium: half of light red and red", 0x4CB1, {{52, 10, 10}, {52, 10, 10}, {52, 10, 10}, {52, 10, 10}}},
+        {"light: three quarters background", 0x07B0, {{10, 10, 10}, {10, 10, 10}, {10, 10, 10}, {10, 10, 10}}},
+        {"dark: three quarters foreground", 0x07B2, {{31, 31, 31}, {31, 31, 31}, {31, 31, 31}, {31, 31, 31}}},
+        {"light red on red: a space on red", 0x44B0, {{42, 0, 0}, {42, 0, 0}, {42, 0, 0}, {42, 0, 0}}},
+        {"upper half white on blue", 0x1FDF, {{63, 63, 63}, {63, 63, 63}, {0, 0, 42}, {0, 0, 42}}},
+        {"lower half white on blue", 0x1FDC, {{0, 0, 42}, {0, 0, 42}, {63, 63, 63}, {63, 63, 63}}},
+        {"left half red on cyan", 0x34DD, {{42, 0, 0}, {0, 42, 42}, {42, 0, 0}, {0, 42, 42}}},
+        {"right half red on cyan", 0x34DE, {{0, 42, 42}, {42, 0, 0}, {0, 42, 42}, {42, 0, 0}}},
+        {"a space: its background", 0x4E20, {{42, 0, 0}, {42, 0, 0}, {42, 0, 0}, {42, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int q = 0; q < 4; ++q) {
+            int32_t shown[3];
+            shown_colour6(c.cell, q, shown);
+            EXPECT_EQ(shown[0], c.quarters[q][0]) << "quarter " << q;
+            EXPECT_EQ(shown[1], c.quarters[q][1]) << "quarter " << q;
+            EXPECT_EQ(shown[2], c.quarters[q][2]) << "quarter " << q;
+        }
+    }
+}
+
+// The pair chooser: the averaged cell, or the two pixels' nearest colours as
+// upper and lower half (the brighter index in front), whichever shows less error.
+TEST(ShadeConverter, PairChooserCases)
+{
+    ShadeConverter& conv = built();
+    const Pixel white = make_pixel(255, 255, 255);
+    const Pixel dark_blue = make_pixel(0, 0, 170);
+    struct Case {
+        const char* name;
+        Pixel top, bottom;
+        Cell cell;  // 0: the averaged cell
+    } cases[] = {
+        {"equal: the averaged (solid) cell", dark_blue, dark_blue, 0x01DB},
+        {"equal mid grey: the averaged shade", make_pixel(100, 100, 100), make_pixel(100, 100, 100), 0},
+        {"white text over dark blue: upper half", white, dark_blue, 0x1FDF},
+        {"dark blue over white text: lower half, white in front", dark_blue, white, 0x1FDC},
+        {"smooth gradient: both nearest grey, averaged", make_pixel(100, 100, 100), make_pixel(112, 112, 112), 0},
+        {"complementary red over cyan: upper half", make_pixel(170, 0, 0), make_pixel(0, 170, 170), 0x34DF},
+        {"complementary cyan over red: lower half", make_pixel(0, 170, 170), make_pixel(170, 0, 0), 0x34DC},
+        {"bright yellow over black: upper half", make_pixel(255, 255, 85), make_pixel(0, 0, 0), 0x0EDF},
+        {"straddling black and blue: the medium mix beats the halves", make_pixel(0, 0, 80), make_pixel(0, 0, 88), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Cell averaged = lookup(mean_of(c.top, c.bottom));
+        const Cell want = c.cell != 0 ? c.cell : averaged;
+        const Cell got = conv.cell_for_pair(c.top, c.bottom);
+        EXPECT_EQ(got, want) << std::hex << got;
+        EXPECT_LE(pair_error(got, c.top, c.bottom), pair_error(averaged, c.top, c.bottom));
+    }
+    EXPECT_EQ(lookup(make_pixel(0, 0, 84)) & 0xff, 177);  // the straddling pair's mix
+}
+
+// Over every pair of console colours and many random pairs: the chosen cell's
+// error is never above the averaged cell's nor the nearest-colour halves'.
+TEST(ShadeConverter, PairChooserNeverWorseThanEitherCandidate)
+{
+    ShadeConverter& conv = built();
+    std::vector<std::pair<Pixel, Pixel>> pairs;
+    for (int a = 0; a < 16; ++a) {
+        for (int b = 0; b < 16; ++b) {
+            if (a != 8 && b != 8) {
+                pairs.emplace_back(console_pixel(a), console_pixel(b));
+            }
+        }
+    }
+    uint32_t seed = 99;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const Pixel top = seed & 0xffffff;
+        seed = seed * 1103515245u + 12345u;
+        const Pixel bottom = (seed >> 4) & 0xffffff;
+        pairs.emplace_back(top, bottom);
+    }
+    int halves = 0;
+    for (const auto& [top, bottom] : pairs) {
+        const Cell got = conv.cell_for_pair(top, bottom);
+        const Cell averaged = lookup(mean_of(top, bottom));
+        const int upper = nearest_colour(top);
+        const int lower = nearest_colour(bottom);
+        const Cell split = static_cast<Cell>(upper > lower ? 223 | upper << 8 | lower << 12
+                                                           : 220 | lower << 8 | upper << 12);
+        const int32_t e = pair_error(got, top, bottom);
+        ASSERT_LE(e, pair_error(averaged, top, bottom)) << std::hex << top << " " << bottom;
+        if (upper != lower) {
+            ASSERT_LE(e, pair_error(split, top, bottom)) << std::hex << top << " " << bottom;
+        }
+        ASSERT_TRUE(got == averaged || got == split) << std::hex << top << " " << bottom;
+        halves += got == split && got != averaged;
+    }
+    EXPECT_GT(halves, 1000);  // the halves do win often on random pairs
+}
+
+// One cell per vertical pair at its place; an odd last row is left out.
+TEST(ShadeConverter, Convert1x2ChoosesPerVerticalPair)
 {
     ShadeConverter& conv = built();
     const int sw = 13, sh = 9;
@@ -243,10 +390,7 @@ TEST(ShadeConverter, Convert1x2AveragesVerticalPairsRoundedDown)
         if (x >= 70 && x < 73 && y >= 47 && y < 49) {
             const Pixel top = src[static_cast<size_t>((1 + 2 * (y - 47)) * sw + 2 + x - 70)];
             const Pixel bottom = src[static_cast<size_t>((2 + 2 * (y - 47)) * sw + 2 + x - 70)];
-            EXPECT_EQ(dst[i], lookup(make_pixel((pixel_r(top) + pixel_r(bottom)) / 2,
-                                                (pixel_g(top) + pixel_g(bottom)) / 2,
-                                                (pixel_b(top) + pixel_b(bottom)) / 2)))
-                << "cell " << x << "," << y;
+            EXPECT_EQ(dst[i], conv.cell_for_pair(top, bottom)) << "cell " << x << "," << y;
         } else {
             ASSERT_EQ(dst[i], SENTINEL) << "cell " << x << "," << y;
         }
@@ -254,18 +398,98 @@ TEST(ShadeConverter, Convert1x2AveragesVerticalPairsRoundedDown)
 
     // Reds 168 over 167 average 167.5: rounded down 167 (6-bit 41, a light
     // shade), rounded to nearest 168 (solid red). The pair is top over bottom,
-    // never side by side: the second column pairs 0 with 168.
+    // never side by side: the second column pairs black over red, a lower half.
     const Pixel pair[2 * 2] = {make_pixel(168, 0, 0), make_pixel(0, 0, 0),
                                make_pixel(167, 0, 0), make_pixel(168, 0, 0)};
     conv.convert_1x2(pair, ScreenRect{0, 0, 2, 2}, 2, 0, 0, dst);
     EXPECT_EQ(dst[0], 0x44B0);
-    EXPECT_EQ(dst[1], lookup(make_pixel(84, 0, 0)));
+    EXPECT_EQ(dst[1], 0x04DC);
     EXPECT_EQ(dst[FRAME_W], SENTINEL);
 
     ShadeConverter unbuilt;
     Cell untouched = SENTINEL;
     unbuilt.convert_1x2(pair, ScreenRect{0, 0, 1, 2}, 2, 0, 0, &untouched);
+    unbuilt.convert_2x2_shaped(pair, ScreenRect{0, 0, 2, 2}, 2, 0, 0, &untouched);
     EXPECT_EQ(untouched, SENTINEL);
+}
+
+// 2 x 2 blocks: the averaged cell, upper/lower or left/right halves.
+TEST(ShadeConverter, BlockChooserCases)
+{
+    ShadeConverter& conv = built();
+    const Pixel w = make_pixel(255, 255, 255);
+    const Pixel k = make_pixel(0, 0, 0);
+    const Pixel blue = make_pixel(0, 0, 170);
+    const Pixel red = make_pixel(170, 0, 0);
+    const Pixel cyan = make_pixel(0, 170, 170);
+    struct Case {
+        const char* name;
+        Pixel q[4];  // top left, top right, bottom left, bottom right
+        Cell cell;   // 0: the averaged cell
+    } cases[] = {
+        {"uniform blue: solid", {blue, blue, blue, blue}, 0x01DB},
+        {"white over blue: upper half", {w, w, blue, blue}, 0x1FDF},
+        {"red left of cyan: left half", {red, cyan, red, cyan}, 0x34DD},
+        {"cyan left of red: right half", {cyan, red, cyan, red}, 0x34DE},
+        {"checkerboard: neither split helps, averaged", {w, k, k, w}, 0},
+        {"one white corner: a grey upper half beats the quarter-white mix", {w, k, k, k}, 0x07DF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int sum[3] = {0, 0, 0};
+        for (Pixel p : c.q) {
+            sum[0] += pixel_r(p);
+            sum[1] += pixel_g(p);
+            sum[2] += pixel_b(p);
+        }
+        const Cell averaged = lookup(make_pixel(sum[0] / 4, sum[1] / 4, sum[2] / 4));
+        const Cell got = conv.cell_for_block(c.q);
+        EXPECT_EQ(got, c.cell != 0 ? c.cell : averaged) << std::hex << got;
+        EXPECT_LE(shown_error(got, c.q), shown_error(averaged, c.q));
+    }
+
+    // Random blocks: never worse than the averaged cell, and no worse than any
+    // split into the two halves' nearest colours.
+    uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        Pixel q[4];
+        for (Pixel& p : q) {
+            seed = seed * 1103515245u + 12345u;
+            p = (seed >> 3) & 0xffffff;
+        }
+        int sum[3] = {0, 0, 0};
+        for (Pixel p : q) {
+            sum[0] += pixel_r(p);
+            sum[1] += pixel_g(p);
+            sum[2] += pixel_b(p);
+        }
+        const Cell averaged = lookup(make_pixel(sum[0] / 4, sum[1] / 4, sum[2] / 4));
+        const Cell got = conv.cell_for_block(q);
+        ASSERT_LE(shown_error(got, q), shown_error(averaged, q)) << i;
+    }
+}
+
+TEST(ShadeConverter, Convert2x2ShapedPlacesBlocksAndDropsOddColumn)
+{
+    ShadeConverter& conv = built();
+    const int sw = 13, sh = 9;
+    const std::vector<Pixel> src = varied_source(sw, sh);
+    Cell dst[FRAME_SIZE];
+    std::fill(std::begin(dst), std::end(dst), SENTINEL);
+    // 5 x 4 pixels from (1, 2): 2 x 2 blocks at (10, 20); the fifth column is ignored.
+    conv.convert_2x2_shaped(src.data(), ScreenRect{1, 2, 6, 6}, sw, 10, 20, dst);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        const int x = i % FRAME_W, y = i / FRAME_W;
+        if (x >= 10 && x < 12 && y >= 20 && y < 22) {
+            const int px = 1 + 2 * (x - 10), py = 2 + 2 * (y - 20);
+            const Pixel q[4] = {src[static_cast<size_t>(py * sw + px)], src[static_cast<size_t>(py * sw + px + 1)],
+                                src[static_cast<size_t>((py + 1) * sw + px)],
+                                src[static_cast<size_t>((py + 1) * sw + px + 1)]};
+            EXPECT_EQ(dst[i], conv.cell_for_block(q)) << "cell " << x << "," << y;
+        } else {
+            ASSERT_EQ(dst[i], SENTINEL) << "cell " << x << "," << y;
+        }
+    }
 }
 
 // Before build_table there is nothing to look up: the conversions leave the

@@ -13,6 +13,21 @@ const uint8_t CONSOLE_RGB[16][3] = {
     {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
 };
 
+// Whether the pixel (px, py) of a cell_w x cell_h cell is ink. Terminals draw
+// the half blocks (220-223) as exact halves of the cell, not from a font: the
+// upper and left halves take cell_h / 2 rows and cell_w / 2 columns. Other
+// glyphs come from the font pixel (gx, gy).
+static bool cell_ink(uint8_t code, int gx, int gy, int px, int py, int cell_w, int cell_h)
+{
+    switch (code) {
+    case 220: return py >= cell_h / 2;
+    case 221: return px < cell_w / 2;
+    case 222: return px >= cell_w / 2;
+    case 223: return py < cell_h / 2;
+    default: return font_pixel(code, gx, gy);
+    }
+}
+
 void draw_cells(const Cell* cells, std::vector<uint8_t>& out)
 {
     draw_cell_block(cells, FRAME_W, FRAME_H, FRAME_W, FONT_GLYPH_W, FONT_GLYPH_H, out);
@@ -36,7 +51,7 @@ void draw_cell_block(const Cell* cells, int cols, int rows, int stride, int cell
                                      static_cast<size_t>(cx) * cell_w) * 3];
                 for (int px = 0; px < cell_w; ++px) {
                     const int gx = pattern ? px % FONT_GLYPH_W : px * FONT_GLYPH_W / cell_w;
-                    const uint8_t* colour = font_pixel(code, gx, gy) ? fg : bg;
+                    const uint8_t* colour = cell_ink(code, gx, gy, px, py, cell_w, cell_h) ? fg : bg;
                     row[px * 3] = colour[0];
                     row[px * 3 + 1] = colour[1];
                     row[px * 3 + 2] = colour[2];

@@ -19,8 +19,8 @@ extern const uint8_t CONSOLE_RGB[16][3];
 void draw_cells(const Cell* cells, std::vector<uint8_t>& out);
 
 // cells: cols x rows, rows of stride cells, each drawn cell_w x cell_h pixels:
-// the shades (176-178) as their pattern repeated, other glyphs scaled from
-// 8 x 12 by the nearest pixel. out gets (cols * cell_w) x (rows * cell_h) x 3 bytes.
+// the shades (176-178) as their pattern repeated, the half blocks (220-223)
+// as exact halves, other glyphs scaled from 8 x 12 by the nearest pixel. out gets (cols * cell_w) x (rows * cell_h) x 3 bytes.
 void draw_cell_block(const Cell* cells, int cols, int rows, int stride, int cell_w, int cell_h,
                      std::vector<uint8_t>& out);
 

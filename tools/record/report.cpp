@@ -83,7 +83,7 @@ void bench_start(BenchTimes* bench)
 {
     bench->encoded.assign(ANSI_FRAME_MAX_BYTES, 0);
     bench->layout_cells.assign(LAYOUT_MAX_CELLS, 0);
-    for (LayoutChoice layout : {LayoutChoice::L1X1, LayoutChoice::L2X1, LayoutChoice::L1X2}) {
+    for (LayoutChoice layout : {LayoutChoice::L1X1, LayoutChoice::L2X1, LayoutChoice::L1X2, LayoutChoice::L2X2}) {
         PresentCost cost;
         cost.layout = layout;
         cost.plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, layout);
@@ -101,6 +101,7 @@ void bench_present(BenchTimes* bench)
     for (PresentCost& cost : bench->present) {
         uint64_t t0 = now_ns();
         LayoutCells shown = layout_cells(cost.plan, g_frame, g_cells, converter, bench->layout_cells.data());
+        cost.cells_ns += now_ns() - t0;
         size_t n = ansi_encode_frame(cost.screen.get(), shown.cells, cost.plan.cells_w, cost.plan.cells_h,
                                      shown.stride, 0, 0, bench->encoded.data());
         cost.ns += now_ns() - t0;
@@ -152,15 +153,17 @@ void print_bench(BenchTimes* bench, std::vector<WindowStats>& windows, int fps, 
     // write() and the audio thread are not included.
     std::printf("\npresenting, %.1f us whole frame on average; at %d fps and unpaced (as fast as frame and "
                 "present go):\n", frame_ns / 1e3, fps);
-    std::printf("%-7s %11s %11s %12s %12s %10s %12s\n", "layout", "bytes/frame", "present us", "CPU % core",
-                "bytes/s", "unpaced fps", "bytes/s");
+    // cells us: the layout's own cells from the frame (1x1 shows the converted cells as they are).
+    std::printf("%-7s %11s %9s %11s %12s %12s %10s %12s\n", "layout", "bytes/frame", "cells us", "present us",
+                "CPU % core", "bytes/s", "unpaced fps", "bytes/s");
     for (const PresentCost& cost : bench->present) {
         const double n = cost.frames > 0 ? static_cast<double>(cost.frames) : 1.0;
         const double bytes = static_cast<double>(cost.bytes) / n;
         const double present_ns = static_cast<double>(cost.ns) / n;
         const double cpu = (frame_ns + present_ns) * fps / 1e9 * 100.0;
         const double unpaced_fps = frame_ns + present_ns > 0 ? 1e9 / (frame_ns + present_ns) : 0.0;
-        std::printf("%-7s %11.0f %11.1f %12.2f %12.0f %10.0f %12.0f\n", layout_name(cost.layout), bytes,
-                    present_ns / 1e3, cpu, bytes * fps, unpaced_fps, bytes * unpaced_fps);
+        std::printf("%-7s %11.0f %9.1f %11.1f %12.2f %12.0f %10.0f %12.0f\n", layout_name(cost.layout), bytes,
+                    static_cast<double>(cost.cells_ns) / n / 1e3, present_ns / 1e3, cpu, bytes * fps,
+                    unpaced_fps, bytes * unpaced_fps);
     }
 }

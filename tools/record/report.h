@@ -27,7 +27,8 @@ struct PresentCost {
     std::unique_ptr<AnsiScreen> screen;
     uint64_t frames = 0;
     uint64_t bytes = 0;
-    uint64_t ns = 0;
+    uint64_t ns = 0;        // the layout's cells and their encoding
+    uint64_t cells_ns = 0;  // the layout's cells alone
 };
 
 struct BenchTimes {
