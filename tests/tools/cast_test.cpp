@@ -51,13 +51,19 @@ struct FrameCells {
     std::vector<Cell> cells;
 };
 
+bool shows_cell(const Screen& s, int i, Cell c)
+{
+    const bool solid = (c >> 12) == ((c >> 8) & 15);
+    return s.text[i] == CP437_TO_UNICODE[c & 0xFF] &&
+           (solid ? s.attr[i] >= 0 && (s.attr[i] >> 4) == (c >> 12) : s.attr[i] == (c >> 8));
+}
+
 bool same_as_cells(const Screen& s, const FrameCells& f, std::string* where)
 {
     for (int i = 0; i < COLS * ROWS; ++i) {
         const Cell c = f.cells[i];
-        const bool solid = (c >> 12) == ((c >> 8) & 15);
-        const bool ok = s.text[i] == CP437_TO_UNICODE[c & 0xFF] &&
-                        (solid ? s.attr[i] >= 0 && (s.attr[i] >> 4) == (c >> 12) : s.attr[i] == (c >> 8));
+        // A half block may be sent as the other half with its colours swapped: it looks the same.
+        const bool ok = shows_cell(s, i, c) || shows_cell(s, i, ansi_swap_halves(c));
         if (!ok) {
             std::ostringstream o;
             o << "cell " << i % COLS << "," << i / COLS << ": shown U+" << std::hex << s.text[i] << " attr "
