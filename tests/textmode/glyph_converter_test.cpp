@@ -218,6 +218,15 @@ TEST(GlyphConverter, Convert2x2TakesOnePixelPerQuarter)
     EXPECT_EQ(dst[4 * 80 + 11], 0x0700 + 44);  // 0/0/0/15: comma
     EXPECT_EQ(dst[3 * 80 + 12], SENTINEL);
     EXPECT_EQ(dst[5 * 80 + 10], SENTINEL);
+
+    // The 2 x 2 layout's cells: each quarter is already one pixel matched by
+    // where the glyph's ink sits, so they are these very cells.
+    Cell shaped[FRAME_SIZE];
+    std::fill(std::begin(shaped), std::end(shaped), SENTINEL);
+    conv.convert_2x2_shaped(src, ScreenRect{0, 0, 5, 4}, 5, 10, 3, shaped);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        ASSERT_EQ(shaped[i], dst[i]) << "cell " << i % FRAME_W << "," << i / FRAME_W;
+    }
 }
 
 TEST(GlyphConverter, Convert4x4AveragesEachQuarterRoundedDown)

@@ -598,8 +598,8 @@ TEST(CastOptions, MissingValuesAndUnwritablePaths)
         int status;
         const char* reason;
     } cases[] = {
-        {"--cast", 2, "--cast needs a value"},
-        {"--web", 2, "--web needs a value"},
+        {"--cast", 2, "--cast takes a file name"},
+        {"--web", 2, "--web takes a folder"},
         {"--cast /nonexistent-tavrin-folder/show.cast", 1, "cannot write /nonexistent-tavrin-folder/show.cast"},
         {"--web /proc/tavrin-site", 1, "cannot create /proc/tavrin-site"},
     };

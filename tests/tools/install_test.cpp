@@ -280,9 +280,7 @@ TEST_F(Installed, LaysOutProgramsDataManualPagesAndDocuments)
 TEST_F(Installed, ManualPagesDocumentEveryOption)
 {
     const fs::path empty = root_->path();
-    // The recorder lists its options when it gets one it does not know.
-    const std::string complaint = run_in(empty, prefix_ / "bin/tavrin-record", {"--no-such-option"}).output;
-    const std::string recorder_usage = complaint.substr(std::min(complaint.find("usage:"), complaint.size()));
+    const std::string recorder_usage = run_in(empty, prefix_ / "bin/tavrin-record", {"--help"}).output;
     struct Page {
         const char* file;
         std::string usage;
@@ -312,34 +310,43 @@ TEST_F(Installed, ManualPagesDocumentEveryOption)
     }
 }
 
-// Without a terminal and without any data: both answer, exit 0 and load
-// nothing. "At once" is checked as the program's own CPU time, under 0.1 s
-// (loading alone takes several times that): wall time on a shared, loaded
-// machine measures the other processes, so it only gets a hang bound.
+// Without a terminal and without any data: the show and the recorder
+// answer, exit 0 and load nothing. "At once" is checked as the program's own
+// CPU time, under 0.1 s (loading alone takes several times that): wall time
+// on a shared, loaded machine measures the other processes, so it only gets
+// a hang bound.
 TEST_F(Installed, HelpAndVersionAnswerAtOnceWithoutTerminalOrData)
 {
     TempDir empty;
     fs::copy(prefix_ / "bin", empty.path() / "bin");  // no share/: nothing could be loaded
-    const fs::path program = empty.path() / "bin/tavrin";
     struct Case {
         const char* name;
+        const char* program;
         std::vector<std::string> args;
-        std::string expected;
+        std::string expected;  // the whole output, or how it starts when it ends in "..."
     };
     const Case cases[] = {
-        {"--version", {"--version"}, std::string("tavrin ") + show_version() + "\n"},
-        {"--help", {"--help"}, show_usage()},
-        {"-h", {"-h"}, show_usage()},
-        {"--help after ascii and an unknown word", {"ascii", "whatever", "--help"}, show_usage()},
+        {"--version", "bin/tavrin", {"--version"}, std::string("tavrin ") + show_version() + "\n"},
+        {"--help", "bin/tavrin", {"--help"}, show_usage()},
+        {"-h", "bin/tavrin", {"-h"}, show_usage()},
+        {"--help after ascii and an unknown word", "bin/tavrin", {"ascii", "whatever", "--help"}, show_usage()},
+        {"recorder --version", "bin/tavrin-record", {"--version"},
+         std::string("tavrin-record ") + show_version() + "\n"},
+        {"recorder --help", "bin/tavrin-record", {"--help"}, "usage: tavrin-record [ascii] ..."},
+        {"recorder -h after other options", "bin/tavrin-record", {"ascii", "--fps", "30", "-h"},
+         "usage: tavrin-record [ascii] ..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const fs::path program = empty.path() / c.program;
+        const bool prefix = c.expected.size() > 3 && c.expected.compare(c.expected.size() - 3, 3, "...") == 0;
+        const std::string expected = prefix ? c.expected.substr(0, c.expected.size() - 3) : c.expected;
         double best_cpu = 1e9;
         double best_wall = 1e9;
         for (int i = 0; i < 3; ++i) {
             ProgramRun r = run_in(empty.path(), program, c.args);
             ASSERT_EQ(r.status, 0) << r.output;
-            EXPECT_EQ(r.output, c.expected);
+            EXPECT_EQ(prefix ? r.output.substr(0, expected.size()) : r.output, expected);
             best_cpu = std::min(best_cpu, r.cpu_seconds);
             best_wall = std::min(best_wall, r.seconds);
         }

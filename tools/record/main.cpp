@@ -1,8 +1,9 @@
-// tavrin-record: the whole show offline, deterministic, at a fixed frame rate.
+// tavrin-record: the show offline, deterministic, at a fixed frame rate.
 // Runs the real loaders, run_frame, schedule and converters on the headless
-// platform with the music rendered offline; writes PNG stills, a video through
-// ffmpeg, the audio as WAV, an asciicast, a web page, a benchmark table or a
-// summary for tests.
+// platform with the music rendered offline, always from the start; writes PNG
+// stills, a video through ffmpeg, the audio as WAV, an asciicast and a web page
+// playing it (each of the stretch --from and --to bound), a benchmark table or
+// a summary for tests.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +60,39 @@ int fail(const std::string& error)
     return 1;
 }
 
+bool in_range(const RecordOptions& opt, MusicPosition p)
+{
+    return !position_before(p, opt.from) && position_before(p, opt.to);
+}
+
+// A show whose music never reaches the end would otherwise run forever.
+bool past_any_end(MusicPosition p)
+{
+    return p.order > END_ORDER + 1 && p.order < 65535;
+}
+
+// The music of every frame up to the first at or after stop, and the sound of
+// the frames in [from, to): a video's sound is known before its first picture.
+void render_music_ahead(const RecordOptions& opt, MusicPosition stop, std::vector<MusicFrame>* frames,
+                        std::vector<int16_t>* sound)
+{
+    std::vector<int16_t> frame_audio;
+    Progress progress(stop, "music ");
+    for (;;) {
+        frame_audio.clear();
+        MusicFrame mf = music_source_next_frame(&frame_audio);
+        frames->push_back(mf);
+        if (!position_before(mf.position, stop) || past_any_end(mf.position)) {
+            progress.draw(frames->size(), mf.position, true);
+            return;
+        }
+        progress.draw(frames->size(), mf.position, false);
+        if (in_range(opt, mf.position)) {
+            sound->insert(sound->end(), frame_audio.begin(), frame_audio.end());
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,8 +100,16 @@ int main(int argc, char** argv)
     RecordOptions opt;
     std::string error;
     if (!parse_record_options(argc, argv, &opt, &error)) {
-        std::fprintf(stderr, "tavrin-record: %s\n%s", error.c_str(), RECORD_USAGE);
+        std::fprintf(stderr, "tavrin-record: %s (see tavrin-record --help)\n", error.c_str());
         return 2;
+    }
+    if (opt.help) {
+        std::fputs(record_usage(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("tavrin-record %s\n", show_version());
+        return 0;
     }
     if (ascii_requested(argc, argv)) {
         g_color_mode = false;
@@ -96,6 +138,15 @@ int main(int argc, char** argv)
         }
     }
 
+    // The whole show for the tables, else up to where the last output is done:
+    // --to for what it bounds, the last --at for stills.
+    const bool casts = !opt.cast.empty() || !opt.web_dir.empty();
+    const bool whole_show = opt.summary || opt.bench ||
+                            (opt.video.empty() && opt.wav.empty() && opt.every == 0 && opt.at.empty() && !casts);
+    const bool ranged = !opt.video.empty() || !opt.wav.empty() || opt.every > 0 || casts;
+    // The sound of the stretch, kept for the WAV file and the web page.
+    const bool keep_sound = !opt.wav.empty() || !opt.web_dir.empty();
+
     if (!opt.web_dir.empty() && !web_export_prepare(opt.web_dir, &error)) {
         return fail(error);
     }
@@ -108,10 +159,23 @@ int main(int argc, char** argv)
         !web_cast.open((std::filesystem::path(opt.web_dir) / WEB_CAST_FILE).string(), opt.layout, &error)) {
         return fail(error);
     }
+    const MusicPosition stop = whole_show || !opt.at.empty() ? MusicPosition{END_ORDER, END_ROW} : opt.to;
 
+    std::vector<MusicFrame> music_ahead;  // for a video: all the music first
+    std::vector<int16_t> sound;           // the sound of the frames in [from, to)
     VideoSink video;
-    if (!opt.video.empty() && !video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, &error)) {
-        return fail(error);
+    if (!opt.video.empty()) {
+        render_music_ahead(opt, stop, &music_ahead, &sound);
+        bool opened = false;
+        if (!keep_sound) {
+            opened = video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, std::move(sound), &error);
+            sound.clear();
+        } else {
+            opened = video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, sound, &error);
+        }
+        if (!opened) {
+            return fail(error);
+        }
     }
 
     use_headless_platform();
@@ -124,12 +188,12 @@ int main(int argc, char** argv)
     }
 
     std::vector<WindowStats> windows(SCHEDULE_COUNT);
-    std::vector<int16_t> audio;          // the whole show, for --wav and --web
-    std::vector<int16_t> frame_audio;    // one frame, for --video
+    std::vector<int16_t> frame_audio;    // one frame, for --wav and --web
     std::vector<uint8_t> picture;
-    const bool keep_audio = !opt.wav.empty() || !opt.web_dir.empty();
+    const bool live_sound = keep_sound && opt.video.empty();
     StillPicker stills{&opt.at};
-    Progress progress;
+    Progress progress(stop);
+    uint64_t first_in_range = UINT64_MAX;  // frame number of the first frame in [from, to)
     uint64_t frame = 0;
     uint64_t show_checksum = FNV1A64_SEED;
     bool ascii_ok = true;
@@ -139,11 +203,25 @@ int main(int argc, char** argv)
     long long memory_first_kb = -1, memory_last_kb = -1, memory_max_kb = -1;
 
     const uint64_t t_show = now_ns();
+    bool done = false;  // everything asked for is written before the end
     for (;;) {
-        frame_audio.clear();
-        MusicFrame mf = music_source_next_frame(&frame_audio);
-        if (keep_audio) {
-            audio.insert(audio.end(), frame_audio.begin(), frame_audio.end());
+        MusicFrame mf;
+        if (!opt.video.empty()) {
+            if (frame >= music_ahead.size()) {
+                break;  // cannot happen: the music ahead goes past the last frame run
+            }
+            mf = music_ahead[frame];
+        } else {
+            frame_audio.clear();
+            mf = music_source_next_frame(live_sound ? &frame_audio : nullptr);
+            if (live_sound && in_range(opt, mf.position)) {
+                sound.insert(sound.end(), frame_audio.begin(), frame_audio.end());
+            }
+        }
+        if (!whole_show && stills.next >= opt.at.size() && (!ranged || !position_before(mf.position, opt.to))) {
+            done = true;
+            position = mf.position;
+            break;
         }
         if (mf.sync) {
             on_sync_effect();
@@ -193,27 +271,33 @@ int main(int argc, char** argv)
             bench_present(&bench);
         }
 
-        bool still = stills.take(position) || (opt.every > 0 && frame % opt.every == 0);
+        const bool ranged_frame = in_range(opt, position);
+        if (ranged_frame && first_in_range == UINT64_MAX) {
+            first_in_range = frame;
+        }
+        const bool every = opt.every > 0 && ranged_frame && (frame - first_in_range) % opt.every == 0;
+        bool still = stills.take(position) || every;
         if (still && !opt.png_dir.empty() && !write_still(opt, frame, position, picture, &error)) {
             return fail(error);
         }
-        // The recorder's frame clock, as the show's own now_ms above.
-        const double seconds = static_cast<double>(frame) / opt.fps;
-        for (CastWriter* c : {&cast, &web_cast}) {
-            if (c->is_open()) {
-                c->add_frame(g_frame, g_cells, seconds);
+        if (ranged_frame) {
+            // The recorder's frame clock from the first frame of the stretch, as now_ms above.
+            const double seconds = static_cast<double>(frame - first_in_range) / opt.fps;
+            for (CastWriter* c : {&cast, &web_cast}) {
+                if (c->is_open()) {
+                    c->add_frame(g_frame, g_cells, seconds);
+                }
             }
         }
-        if (video.is_open()) {
+        if (video.is_open() && ranged_frame) {
             draw_cells(g_cells, picture);
-            if (!video.write_frame(picture, frame_audio, &error)) {
+            if (!video.write_frame(picture, &error)) {
                 return fail(error);
             }
         }
         ++frame;
         progress.draw(frame, position, false);
-        // A show whose music never reaches the end would otherwise run forever.
-        if (position.order > END_ORDER + 1 && position.order < 65535) {
+        if (past_any_end(position)) {
             break;
         }
     }
@@ -224,7 +308,9 @@ int main(int argc, char** argv)
     if (video.is_open() && !video.close(&error)) {
         return fail(error);
     }
-    const double duration = static_cast<double>(frame) / opt.fps;
+    // The stretch's frames, the last one's time included.
+    const uint64_t ranged_frames = first_in_range == UINT64_MAX ? 0 : frame - first_in_range;
+    const double duration = static_cast<double>(ranged_frames) / opt.fps;
     if (cast.is_open() && !cast.close(duration, &error)) {
         return fail(error);
     }
@@ -232,11 +318,11 @@ int main(int argc, char** argv)
         const int cols = web_cast.width();
         const int rows = web_cast.height();
         if (!web_cast.close(duration, &error) ||
-            !web_export_finish(opt.web_dir, cols, rows, audio, RECORD_SAMPLE_RATE, &error)) {
+            !web_export_finish(opt.web_dir, cols, rows, sound, RECORD_SAMPLE_RATE, &error)) {
             return fail(error);
         }
     }
-    if (!opt.wav.empty() && !write_wav(opt.wav, RECORD_SAMPLE_RATE, audio, &error)) {
+    if (!opt.wav.empty() && !write_wav(opt.wav, RECORD_SAMPLE_RATE, sound, &error)) {
         return fail(error);
     }
 
@@ -247,5 +333,5 @@ int main(int argc, char** argv)
     if (opt.bench) {
         print_bench(&bench, windows, opt.fps, startup_ns, frame, show_ns);
     }
-    return ended ? 0 : 1;
+    return ended || done ? 0 : 1;
 }

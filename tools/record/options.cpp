@@ -1,15 +1,10 @@
-// Parsing of the recorder's options; every value is checked before loading.
+// Parsing of the recorder's options: one table row per option, every value
+// checked before loading.
 #include "record/options.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-const char* RECORD_USAGE =
-    "usage: tavrin-record [ascii] [--fps N] [--at ORDER:ROW[,ORDER:ROW...]] [--every N]\n"
-    "                     [--png DIR [--pixels] [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
-    "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
-    "                     [--bench] [--summary]\n";
 
 namespace {
 
@@ -24,27 +19,36 @@ bool parse_positive(const char* text, int* out)
     return true;
 }
 
+// "ORDER:ROW", each a whole number from 0 to 65535.
+bool parse_position(const std::string& item, MusicPosition* out)
+{
+    int order = 0;
+    int row = 0;
+    char tail = 0;
+    if (std::sscanf(item.c_str(), "%d:%d%c", &order, &row, &tail) != 2 || order < 0 || row < 0 ||
+        order > 65535 || row > 65535 || item.find_first_of(" +-") != std::string::npos) {
+        return false;
+    }
+    *out = {order, row};
+    return true;
+}
+
 bool parse_positions(const std::string& text, std::vector<MusicPosition>* out)
 {
     size_t start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int order = 0;
-        int row = 0;
-        char tail = 0;
-        if (std::sscanf(item.c_str(), "%d:%d%c", &order, &row, &tail) != 2 || order < 0 || row < 0) {
+        MusicPosition p;
+        if (!parse_position(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start), &p)) {
             return false;
         }
-        out->push_back({order, row});
+        out->push_back(p);
         if (comma == std::string::npos) {
             break;
         }
         start = comma + 1;
     }
-    std::sort(out->begin(), out->end(), [](MusicPosition a, MusicPosition b) {
-        return a.order != b.order ? a.order < b.order : a.row < b.row;
-    });
+    std::sort(out->begin(), out->end(), position_before);
     return true;
 }
 
@@ -76,90 +80,190 @@ bool parse_cell(const std::string& text, int* w, int* h)
     return true;
 }
 
-}  // namespace
-
-bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* error)
+bool take_text(const char* v, std::string* out)
 {
-    bool fps_given = false;
-    bool layout_given = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) {
-                *error = std::string(name) + " needs a value";
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        // The next argument, which parse must accept; else message is the error.
-        auto checked_value = [&](const char* message, auto&& parse) {
-            const char* v = value(a.c_str());
-            if (v == nullptr || !parse(v)) {
-                *error = message;
-                return false;
-            }
-            return true;
-        };
-        // The next argument as it stands (a path).
-        auto text_value = [&](std::string* out) {
-            const char* v = value(a.c_str());
-            if (v == nullptr) {
-                return false;
-            }
-            *out = v;
-            return true;
-        };
-        bool ok = true;
-        if (a == "ascii") {
-            continue;  // read by ascii_requested (shell/options.h)
-        } else if (a == "--fps") {
-            fps_given = true;
-            ok = checked_value("--fps takes a whole number from 1 to 1000",
-                               [&](const char* v) { return parse_positive(v, &o->fps) && o->fps <= 1000; });
-        } else if (a == "--at") {
-            ok = checked_value("--at takes ORDER:ROW[,ORDER:ROW...]",
-                               [&](const char* v) { return parse_positions(v, &o->at); });
-        } else if (a == "--every") {
-            ok = checked_value("--every takes a positive whole number",
-                               [&](const char* v) { return parse_positive(v, &o->every); });
-        } else if (a == "--png") {
-            ok = text_value(&o->png_dir);
-        } else if (a == "--pixels") {
-            o->pixels = true;
-        } else if (a == "--layout") {
-            layout_given = true;
-            ok = checked_value("--layout takes 1x1, 2x1, 1x2 or 2x2",
-                               [&](const char* v) { return parse_layout(v, &o->layout); });
-        } else if (a == "--cell") {
-            ok = checked_value("--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
-                               [&](const char* v) { return parse_cell(v, &o->cell_w, &o->cell_h); });
-        } else if (a == "--video") {
-            ok = text_value(&o->video);
-        } else if (a == "--wav") {
-            ok = text_value(&o->wav);
-        } else if (a == "--cast") {
-            ok = text_value(&o->cast);
-        } else if (a == "--web") {
-            ok = text_value(&o->web_dir);
-        } else if (a == "--bench") {
-            o->bench = true;
-        } else if (a == "--summary") {
-            o->summary = true;
-        } else {
-            *error = "unknown argument: " + a;
-            return false;
-        }
-        if (!ok) {
+    if (*v == '\0') {
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+// One option: its name, whether a value follows, what a bad value is told,
+// and how it lands in the options (false: a bad value).
+struct OptionRow {
+    const char* name;
+    bool takes_value;
+    const char* bad_value;
+    bool (*apply)(RecordOptions* o, const char* value);
+};
+
+const OptionRow OPTIONS[] = {
+    {"--fps", true, "--fps takes a whole number from 1 to 1000",
+     [](RecordOptions* o, const char* v) { return parse_positive(v, &o->fps) && o->fps <= MAX_FPS; }},
+    {"--at", true, "--at takes ORDER:ROW[,ORDER:ROW...]",
+     [](RecordOptions* o, const char* v) { return parse_positions(v, &o->at); }},
+    {"--every", true, "--every takes a positive whole number",
+     [](RecordOptions* o, const char* v) { return parse_positive(v, &o->every); }},
+    {"--from", true, "--from takes ORDER:ROW",
+     [](RecordOptions* o, const char* v) { return parse_position(v, &o->from); }},
+    {"--to", true, "--to takes ORDER:ROW",
+     [](RecordOptions* o, const char* v) { return parse_position(v, &o->to); }},
+    {"--png", true, "--png takes a folder",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->png_dir); }},
+    {"--pixels", false, nullptr, [](RecordOptions* o, const char*) { return o->pixels = true; }},
+    {"--layout", true, "--layout takes 1x1, 2x1, 1x2 or 2x2",
+     [](RecordOptions* o, const char* v) { return parse_layout(v, &o->layout); }},
+    {"--cell", true, "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
+     [](RecordOptions* o, const char* v) { return parse_cell(v, &o->cell_w, &o->cell_h); }},
+    {"--video", true, "--video takes a file name",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->video); }},
+    {"--wav", true, "--wav takes a file name",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->wav); }},
+    {"--cast", true, "--cast takes a file name",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->cast); }},
+    {"--web", true, "--web takes a folder",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->web_dir); }},
+    {"--bench", false, nullptr, [](RecordOptions* o, const char*) { return o->bench = true; }},
+    {"--summary", false, nullptr, [](RecordOptions* o, const char*) { return o->summary = true; }},
+    {"--help", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
+    {"-h", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
+    {"--version", false, nullptr, [](RecordOptions* o, const char*) { return o->version = true; }},
+};
+
+std::string position_text(MusicPosition p)
+{
+    return std::to_string(p.order) + ":" + std::to_string(p.row);
+}
+
+// The checks between options, once all are read.
+bool check_together(const RecordOptions& o, bool range_given, std::string* error)
+{
+    const MusicPosition end = {END_ORDER, END_ROW};
+    const std::string ends = " is past the end of the show, which ends at " + position_text(end);
+    for (MusicPosition p : o.at) {
+        if (!position_before(p, end)) {
+            *error = "--at " + position_text(p) + ends;
             return false;
         }
     }
-    if (o->pixels && o->png_dir.empty()) {
+    if (!position_before(o.from, end)) {
+        *error = "--from " + position_text(o.from) + ends;
+        return false;
+    }
+    if (position_before(end, o.to)) {
+        *error = "--to " + position_text(o.to) + ends;
+        return false;
+    }
+    if (!position_before(o.from, o.to)) {
+        *error = "--to " + position_text(o.to) + " is not after --from " + position_text(o.from);
+        return false;
+    }
+    if (range_given && o.video.empty() && o.wav.empty() && o.every == 0 && o.cast.empty() &&
+        o.web_dir.empty()) {
+        *error = "--from and --to go with --video, --wav, --every, --cast or --web";
+        return false;
+    }
+    if (o.pixels && o.png_dir.empty()) {
         *error = "--pixels goes with --png";
         return false;
+    }
+    if ((o.every > 0 || !o.at.empty()) && o.png_dir.empty()) {
+        *error = "--at and --every go with --png";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* record_usage()
+{
+    return "usage: tavrin-record [ascii] [--fps N] [--from ORDER:ROW] [--to ORDER:ROW]\n"
+           "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels]\n"
+           "                      [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
+           "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
+           "                     [--bench] [--summary]\n"
+           "                     [--help] [--version]\n"
+           "\n"
+           "Runs the tavrin show offline at a fixed frame rate, deterministically, with\n"
+           "the music rendered along, and writes what the options ask for.\n"
+           "\n"
+           "  ascii             grey printable characters instead of colour shade cells\n"
+           "  --fps N           frames per second of show time (1-1000, default 60)\n"
+           "  --from ORDER:ROW  --video, --wav, --every, --cast and --web start at this\n"
+           "                    music position\n"
+           "  --to ORDER:ROW    and stop before this one (default: the end, 37:122);\n"
+           "                    the show still runs from its start, so every frame is\n"
+           "                    as in the whole show\n"
+           "  --png DIR         write stills as PNG files into DIR (created):\n"
+           "    --at P[,P...]   when the music first reaches each position\n"
+           "    --every N       every N-th frame\n"
+           "    --pixels        the 80 x 50 picture before conversion, 8 x 8 per pixel\n"
+           "    --layout L      the cells as a terminal shows layout L (default 1x1)\n"
+           "    --cell WxH      each cell W x H pixels, 1-64 each (default 8x12)\n"
+           "  --video FILE.mp4  video with sound (H.264 + AAC) through ffmpeg\n"
+           "  --wav FILE        the sound alone\n"
+           "  --cast FILE.cast  asciicast of the frames as the show sends them to a\n"
+           "                    terminal (default --layout 1x2, --fps 30)\n"
+           "  --web DIR         a web page playing that cast with the music (the player\n"
+           "                    from npm asciinema-player, the music as Ogg Opus)\n"
+           "  --bench           the cost table of the whole show\n"
+           "  --summary         end, frame count, checksums and memory, for tests\n"
+           "  -h, --help        this text\n"
+           "  --version         the version\n"
+           "\n"
+           "Progress goes to standard error. Exit status: 0 when everything asked for\n"
+           "was written; 1 for a missing or bad data file, a file that could not be\n"
+           "written or a failed ffmpeg; 2 for a bad option or a position the show never\n"
+           "reaches.\n";
+}
+
+bool position_before(MusicPosition a, MusicPosition b)
+{
+    return a.order != b.order ? a.order < b.order : a.row < b.row;
+}
+
+bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* error)
+{
+    bool range_given = false;
+    bool fps_given = false;
+    bool layout_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "ascii") {
+            continue;  // read by ascii_requested (shell/options.h)
+        }
+        const OptionRow* row = nullptr;
+        for (const OptionRow& r : OPTIONS) {
+            row = a == r.name ? &r : row;
+        }
+        if (row == nullptr) {
+            *error = "unknown argument: " + a;
+            return false;
+        }
+        const char* value = nullptr;
+        if (row->takes_value) {
+            if (i + 1 >= argc) {
+                *error = row->bad_value;  // what it takes says what is missing
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!row->apply(o, value)) {
+            *error = row->bad_value;
+            return false;
+        }
+        range_given = range_given || a == "--from" || a == "--to";
+        fps_given = fps_given || a == "--fps";
+        layout_given = layout_given || a == "--layout";
     }
     if (!o->cast.empty() || !o->web_dir.empty()) {
         o->fps = fps_given ? o->fps : CAST_DEFAULT_FPS;
         o->layout = layout_given ? o->layout : CAST_DEFAULT_LAYOUT;
     }
-    return true;
+    if (o->help || o->version) {
+        return true;
+    }
+    return check_together(*o, range_given, error);
 }

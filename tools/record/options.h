@@ -1,5 +1,6 @@
-// The recorder's command line: what to write (stills, video, sound, tables),
-// at which frame rate, and how stills draw the cells (layout, cell size in pixels).
+// The recorder's command line: what to write (stills, video, sound, casts, tables),
+// which stretch of the show (--from, --to), at which frame rate, and how
+// stills draw the cells (layout, cell size in pixels).
 #pragma once
 
 #include <string>
@@ -25,12 +26,23 @@ struct RecordOptions {
     std::string wav;
     std::string cast;               // asciicast v2 of the presented frames
     std::string web_dir;            // a web page playing the cast with the music
+    // --video, --wav, --every, --cast and --web cover the frames whose music position is in
+    // [from, to); the show still runs from its start, so every frame is as in the whole show.
+    MusicPosition from = {0, 0};
+    MusicPosition to = {END_ORDER, END_ROW};
     bool bench = false;
     bool summary = false;
+    bool help = false;
+    bool version = false;
 };
 
-extern const char* RECORD_USAGE;
+// The --help text, ending in a newline.
+const char* record_usage();
+
+// True when a comes before b in the show (order, then row).
+bool position_before(MusicPosition a, MusicPosition b);
 
 // Fills *out from argv[1..argc); "ascii" is skipped (see ascii_requested).
-// Returns false with a one-line reason in *error.
+// Returns false with a one-line reason in *error (no program name, no newline).
+// Positions past the show's end, and --to not after --from, are errors.
 bool parse_record_options(int argc, char** argv, RecordOptions* out, std::string* error);

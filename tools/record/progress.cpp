@@ -1,4 +1,4 @@
-// Progress: the share of the show by music position, and frames per second.
+// Progress: the share of the run by music position, and frames per second.
 #include "record/progress.h"
 
 #include <algorithm>
@@ -8,20 +8,35 @@
 
 #include "record/report.h"
 
-Progress::Progress() : enabled(isatty(2) != 0), start_ns(now_ns()) {}
+constexpr uint64_t FIRST_DRAW_NS = 1000000000ull;
+constexpr uint64_t TERMINAL_EVERY_NS = 100000000ull;
+constexpr uint64_t LINE_EVERY_NS = 10000000000ull;
+
+Progress::Progress(MusicPosition until, const char* stage)
+    : terminal(isatty(2) != 0), until(until), stage(stage), start_ns(now_ns())
+{
+}
 
 void Progress::draw(uint64_t frame, MusicPosition p, bool final)
 {
     uint64_t t = now_ns();
-    if (!enabled || t - start_ns < 1000000000ull || (!final && t - last_draw_ns < 100000000ull)) {
+    const uint64_t every = terminal ? TERMINAL_EVERY_NS : LINE_EVERY_NS;
+    if (t - start_ns < FIRST_DRAW_NS || (!final && t - last_draw_ns < every) || (final && !terminal)) {
         return;
     }
     last_draw_ns = t;
-    double percent = 100.0 * (p.order * 64.0 + std::min(p.row, 63)) / (END_ORDER * 64.0 + END_ROW);
-    percent = std::min(percent, 100.0);
-    int filled = static_cast<int>(percent / 100.0 * 30);
+    // Rows counted as 64 to an order: a share to watch, not a measure.
+    double done = p.order * 64.0 + std::min(p.row, 63);
+    double whole = std::max(until.order * 64.0 + std::min(until.row, 63), 1.0);
+    double percent = std::min(100.0 * done / whole, 100.0);
     double fps = frame / ((t - start_ns) / 1e9);
-    std::fprintf(stderr, "\r[%-30.*s] %5.1f%%  %02d:%03d  %6.0f fps", filled,
+    if (!terminal) {
+        std::fprintf(stderr, "tavrin-record: %s%.0f%%, at %d:%d, %.0f frames a second\n", stage, percent, p.order,
+                     p.row, fps);
+        return;
+    }
+    int filled = static_cast<int>(percent / 100.0 * 30);
+    std::fprintf(stderr, "\r%s[%-30.*s] %5.1f%%  %02d:%03d  %6.0f fps", stage, filled,
                  "==============================", percent, p.order, p.row, fps);
     if (final) {
         std::fprintf(stderr, "\n");

@@ -1,5 +1,6 @@
-// The recorder's progress bar on standard error: drawn when it is a terminal,
-// after the first second, at most ten times a second.
+// The recorder's progress on standard error, after the first second: a bar
+// redrawn at most ten times a second on a terminal, else a line every ten
+// seconds. The share is of the way from the start to the position the run stops at.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,13 @@
 #include "shell/frame_driver.h"
 
 struct Progress {
-    bool enabled;
+    bool terminal;
+    MusicPosition until;
+    const char* stage;  // what is being done, "" for the frames
     uint64_t start_ns;
     uint64_t last_draw_ns = 0;
 
-    Progress();
+    explicit Progress(MusicPosition until, const char* stage = "");
     // final: the last line, ended with a newline.
     void draw(uint64_t frame, MusicPosition p, bool final);
 };
