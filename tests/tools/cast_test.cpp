@@ -35,8 +35,10 @@ namespace {
 constexpr int FPS = 30;
 constexpr int COLS = FRAME_W;       // the default layout, 1x2: 80 x 25
 constexpr int ROWS = FRAME_H / 2;
-// Frames run in the test itself: the first 40 seconds (flare tunnel, tube, lens).
-constexpr int CHECKED_FRAMES = 40 * FPS;
+// The recorder's cast ends before order 8 (about 41 seconds: flare tunnel,
+// tube, lens); the test itself runs a little more.
+constexpr MusicPosition CAST_TO = {8, 0};
+constexpr int CHECKED_FRAMES = 42 * FPS;
 
 // A terminal screen as cells: character (code point) and console attribute,
 // -1 where nothing was drawn with colours.
@@ -49,7 +51,18 @@ struct Screen {
 // (solid cells are spaces); a solid cell's foreground cannot be seen.
 struct FrameCells {
     std::vector<Cell> cells;
+    MusicPosition position;
 };
+
+bool before(MusicPosition a, MusicPosition b)
+{
+    return a.order != b.order ? a.order < b.order : a.row < b.row;
+}
+
+std::string position_text(MusicPosition p)
+{
+    return std::to_string(p.order) + ":" + std::to_string(p.row);
+}
 
 bool shows_cell(const Screen& s, int i, Cell c)
 {
@@ -352,7 +365,8 @@ protected:
         // The real recorder, with its defaults (1x2, 30 frames a second).
         record_ = run_command("cd " + shell_quote(repo_root().string()) + " && " +
                               shell_quote((build_dir() / "tavrin-record").string()) + " --cast " +
-                              shell_quote((dir_ / "show.cast").string()) + " 2>&1");
+                              shell_quote((dir_ / "show.cast").string()) + " --to " + position_text(CAST_TO) +
+                              " 2>&1");
         cast_ = read_cast(dir_ / "show.cast");
         run_show_here();
     }
@@ -400,6 +414,7 @@ protected:
             writer.add_frame(g_frame, g_cells, static_cast<double>(frame) / FPS);
             const LayoutCells shown = layout_cells(plan, g_frame, g_cells, g_shade_converter, scratch.data());
             FrameCells f;
+            f.position = mf.position;
             for (int y = 0; y < ROWS; ++y) {
                 for (int x = 0; x < COLS; ++x) {
                     f.cells.push_back(ansi_clean_cell(shown.cells[y * shown.stride + x]));
@@ -476,10 +491,14 @@ TEST_F(CastTest, HeaderHoldsTheSizeDurationAndTheShowsPalette)
         std::snprintf(want, sizeof want, "#%02x%02x%02x", level(0), level(1), level(2));
         EXPECT_EQ(palette.substr(static_cast<size_t>(ansi) * 8, 7), want);
     }
-    // The show runs about three and a half minutes; the last event lies inside it.
+    // The frames before --to, the last one's time included; the last event lies inside.
+    int frames = 0;
+    while (frames < CHECKED_FRAMES && before(frames_[frames].position, CAST_TO)) {
+        ++frames;
+    }
+    ASSERT_LT(frames, CHECKED_FRAMES);
     const double duration = std::strtod(json_field(h, "duration").c_str(), nullptr);
-    EXPECT_GT(duration, 180.0);
-    EXPECT_LT(duration, 240.0);
+    EXPECT_NEAR(duration, static_cast<double>(frames) / FPS, 1e-6);
     ASSERT_FALSE(cast_.events.empty());
     EXPECT_LT(cast_.events.back().time, duration);
 }
@@ -497,22 +516,22 @@ TEST_F(CastTest, EventsIncreaseInTimeOnTheFrameClock)
     }
 }
 
-// The recorder's cast starts with the same bytes as the cast written here
-// from the same frames, and every frame's bytes, replayed in order, show
+// The recorder's cast has the same bytes as the start of the cast written
+// here from the same frames, and every frame's bytes, replayed in order, show
 // exactly that frame's cells; a frame without an event changed nothing.
 TEST_F(CastTest, EveryFrameReplaysToTheRecordersCells)
 {
     const Cast here = read_cast(dir_ / "here.cast");
     ASSERT_EQ(here.error, "");
-    ASSERT_GT(here.lines.size(), 100u);
-    ASSERT_GE(cast_.lines.size(), here.lines.size());
-    for (size_t i = 0; i < here.lines.size(); ++i) {
+    ASSERT_GT(cast_.lines.size(), 100u);
+    ASSERT_GE(here.lines.size(), cast_.lines.size());  // here runs past --to
+    for (size_t i = 0; i < cast_.lines.size(); ++i) {
         ASSERT_EQ(cast_.lines[i], here.lines[i]) << "event " << i;
     }
 
     ModelTerminal term;
     size_t next = 0;
-    for (size_t frame = 0; frame < frames_.size(); ++frame) {
+    for (size_t frame = 0; frame < frames_.size() && before(frames_[frame].position, CAST_TO); ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         while (next < cast_.events.size() && frame_at(cast_.events[next].time) == frame) {
             term.feed(cast_.events[next++].bytes);
@@ -521,11 +540,50 @@ TEST_F(CastTest, EveryFrameReplaysToTheRecordersCells)
         std::string where;
         ASSERT_TRUE(same_as_cells(term.screen, frames_[frame], &where)) << where;
     }
-    // The rest of the show decodes cleanly too.
-    for (; next < cast_.events.size(); ++next) {
-        term.feed(cast_.events[next].bytes);
-        ASSERT_EQ(term.error, "") << "event " << next;
+    EXPECT_EQ(next, cast_.events.size()) << "events after the frames before --to";
+}
+
+// A stretch (--from, --to): its clock starts at 0 with the whole picture, and
+// its frames are the whole show's frames there, trails and all.
+TEST_F(CastTest, StretchStartsWithTheWholePictureOfThatFrame)
+{
+    const MusicPosition from = {2, 0};
+    const MusicPosition to = {4, 0};
+    const std::filesystem::path path = dir_ / "stretch.cast";
+    CommandResult r = run_command("cd " + shell_quote(repo_root().string()) + " && " +
+                                  shell_quote((build_dir() / "tavrin-record").string()) + " --cast " +
+                                  shell_quote(path.string()) + " --from " + position_text(from) + " --to " +
+                                  position_text(to) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Cast stretch = read_cast(path);
+    ASSERT_EQ(stretch.error, "");
+    ASSERT_FALSE(stretch.events.empty());
+    size_t first = 0;
+    while (first < frames_.size() && before(frames_[first].position, from)) {
+        ++first;
     }
+    size_t end = first;
+    while (end < frames_.size() && before(frames_[end].position, to)) {
+        ++end;
+    }
+    ASSERT_LT(end, frames_.size());
+    EXPECT_NEAR(std::strtod(json_field(stretch.header, "duration").c_str(), nullptr),
+                static_cast<double>(end - first) / FPS, 1e-6);
+    EXPECT_EQ(stretch.events[0].time, 0.0);
+    EXPECT_NE(stretch.events[0].bytes.find("\x1b[2J"), std::string::npos) << "the first event repaints all";
+
+    ModelTerminal term;
+    size_t next = 0;
+    for (size_t frame = first; frame < end; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        while (next < stretch.events.size() && frame_at(stretch.events[next].time) == frame - first) {
+            term.feed(stretch.events[next++].bytes);
+            ASSERT_EQ(term.error, "");
+        }
+        std::string where;
+        ASSERT_TRUE(same_as_cells(term.screen, frames_[frame], &where)) << where;
+    }
+    EXPECT_EQ(next, stretch.events.size());
 }
 
 // asciinema play in a tmux pane of the cast's size: the cast up to a moment
