@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 static SDL_AudioDeviceID g_device = 0;
@@ -20,6 +22,7 @@ static const char* g_forced_first_driver = nullptr;
 static const char* g_fallback_driver = "dummy";
 static bool g_silent = false;
 static int64_t g_silent_start_ns = 0;  // when silent playback started
+static AudioLatency g_latency;         // of the output opened
 
 // Audio thread only, once started.
 static AudioModule* g_module = nullptr;
@@ -52,6 +55,34 @@ static int64_t frames_to_ns(int64_t frames)
 static int64_t ns_to_frames(int64_t ns)
 {
     return ns / 1000000000 * AUDIO_RATE + ns % 1000000000 * AUDIO_RATE / 1000000000;
+}
+
+int64_t audio_queued_ahead(const AudioLatency& latency)
+{
+    if (latency.server_frames <= 0) {
+        return latency.buffer_frames;
+    }
+    return std::max<int64_t>(latency.server_frames - latency.buffer_frames - AUDIO_SERVER_TRIM_FRAMES, 0);
+}
+
+int64_t audio_heard_at(int64_t first, int64_t elapsed_ns, const AudioLatency& latency)
+{
+    const int64_t heard = first - audio_queued_ahead(latency) + ns_to_frames(elapsed_ns);
+    return std::min(heard, first + latency.buffer_frames - 1);
+}
+
+int64_t audio_pulse_latency_frames(const char* value)
+{
+    if (value == nullptr || *value < '0' || *value > '9') {
+        return 0;
+    }
+    char* end = nullptr;
+    const unsigned long long ms = std::strtoull(value, &end, 10);
+    // The client library takes 32-bit milliseconds; anything longer is not a latency.
+    if (*end != '\0' || ms == 0 || ms > 60000) {
+        return 0;
+    }
+    return static_cast<int64_t>(ms) * AUDIO_RATE / 1000;
 }
 
 static void push_row(void*, const RowEvent& event)
@@ -166,15 +197,39 @@ static int try_open(const char* driver, char* reason, size_t reason_size)
         g_sdl_audio_up = false;
         return AUDIO_ERROR_DEVICE_OPEN;
     }
+    // SDL converts to what the device takes, so the callback sees the frames
+    // asked for; have.samples is what the device itself was granted.
+    g_latency = AudioLatency{};
+    const char* name = SDL_GetCurrentAudioDriver();
+    if (!g_silent && name != nullptr && std::strcmp(name, "pulseaudio") == 0) {
+        // SDL asks the server for one buffer of overall latency; the
+        // environment's PULSE_LATENCY_MSEC, when valid, takes its place.
+        const int64_t env_frames = audio_pulse_latency_frames(std::getenv("PULSE_LATENCY_MSEC"));
+        g_latency.server_frames = env_frames > 0 ? env_frames : g_latency.buffer_frames;
+    }
     return AUDIO_OK;
+}
+
+static void describe_output(AudioDeviceInfo* info)
+{
+    const char* name = SDL_GetCurrentAudioDriver();
+    std::snprintf(info->driver, sizeof(info->driver), "%s", name != nullptr ? name : "");
+    info->latency = g_latency;
 }
 
 int audio_device_open(AudioDeviceInfo* info)
 {
     *info = AudioDeviceInfo{};
     g_silent = false;
+    g_latency = AudioLatency{};
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    // Read by the PulseAudio client library when the stream connects; a
+    // value the user set stays.
+    char latency_ms[16];
+    std::snprintf(latency_ms, sizeof(latency_ms), "%d", AUDIO_SERVER_LATENCY_MS);
+    setenv("PULSE_LATENCY_MSEC", latency_ms, 0);
     if (try_open(g_forced_first_driver, info->reason, sizeof(info->reason)) == AUDIO_OK) {
+        describe_output(info);
         return AUDIO_OK;
     }
     info->silent = true;
@@ -182,6 +237,9 @@ int audio_device_open(AudioDeviceInfo* info)
     char dummy_reason[200];
     int status = try_open(g_fallback_driver, dummy_reason, sizeof(dummy_reason));
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (status == AUDIO_OK) {
+        describe_output(info);
+    }
     return status;
 }
 
@@ -219,14 +277,9 @@ int64_t audio_device_heard_frame()
             break;
         }
     }
-    // The callback fills the buffer played next: when it ran, the previous
-    // buffer [frame - N, frame) began to play. Nothing past what was rendered
-    // can be heard.
-    const auto n = static_cast<int64_t>(AUDIO_BUFFER_FRAMES);
     // Negative when the silent driver rendered a buffer ahead of its due time.
     const int64_t elapsed_ns = monotonic_ns() - time_ns;
-    int64_t heard = static_cast<int64_t>(frame) - n + ns_to_frames(elapsed_ns);
-    heard = std::min(heard, static_cast<int64_t>(frame) + n - 1);
+    const int64_t heard = audio_heard_at(static_cast<int64_t>(frame), elapsed_ns, g_latency);
     g_heard_frame = std::max(heard, g_heard_frame);
     return g_heard_frame;
 }
@@ -235,7 +288,7 @@ int64_t audio_device_render_lead()
 {
     const int64_t heard = audio_device_heard_frame();
     const auto rendered = static_cast<int64_t>(g_publish_frame.load(std::memory_order_acquire)) +
-                          static_cast<int64_t>(AUDIO_BUFFER_FRAMES);
+                          g_latency.buffer_frames;
     return rendered - heard;
 }
 

@@ -11,9 +11,52 @@
 
 constexpr uint32_t AUDIO_BUFFER_FRAMES = 882;  // 20 ms per device buffer
 
+// Sound servers spoken to through the PulseAudio protocol (PulseAudio itself,
+// pipewire-pulse) are asked for this overall latency through their own knob,
+// PULSE_LATENCY_MSEC, unless the user's environment already sets it: enough
+// buffering that a busy machine can be late for a callback or two without a
+// dropout. The heard clock counts it, so the picture stays on the sound.
+constexpr int AUDIO_SERVER_LATENCY_MS = 60;
+
+// What lies between the decoder and the speaker, in sample frames.
+struct AudioLatency {
+    int64_t buffer_frames = AUDIO_BUFFER_FRAMES;  // per callback: the device buffer granted
+    // The sound server's overall latency (its buffer and its sink's) as
+    // configured; 0 with no server, where the previous device buffer plays
+    // while the callback fills the next one.
+    int64_t server_frames = 0;
+};
+
+// SDL reports nothing of the server's own latency, so the clock assumes that
+// a server still holds its overall latency less one buffer (the room that
+// woke the callback) less this much. Measured with scripts/sound_sync.py
+// asking for 60 ms: PulseAudio 16.1 holds about 38 ms ahead of a new buffer,
+// pipewire-pulse 0.3.65 about 45-49 ms, and a flash shows in the first frame
+// drawn after its row is heard, 8 ms later on average at 60 frames a
+// second. Taking 34 ms puts the picture's median within 6 ms of the sound
+// on both servers.
+constexpr int64_t AUDIO_SERVER_TRIM_FRAMES = 265;  // 6 ms
+
+// Frames still to be heard before the first frame of a buffer whose callback
+// runs now: one device buffer without a server; with one, the server's
+// overall latency less the one buffer of room that woke the callback, less
+// AUDIO_SERVER_TRIM_FRAMES (never below 0).
+int64_t audio_queued_ahead(const AudioLatency& latency);
+
+// The sample frame heard elapsed_ns after the callback that rendered the
+// buffer starting at `first` began. Never past the last frame rendered.
+// Before the first frame of the show it is negative.
+int64_t audio_heard_at(int64_t first, int64_t elapsed_ns, const AudioLatency& latency);
+
+// PULSE_LATENCY_MSEC as the PulseAudio client library reads it (a whole
+// number of milliseconds above 0) in frames at 44100 Hz; 0 when unset or not a number.
+int64_t audio_pulse_latency_frames(const char* value);
+
 struct AudioDeviceInfo {
     bool silent = false;      // no sound device: the silent driver runs the clock
     char reason[200] = {};    // why the sound device failed, when silent
+    char driver[32] = {};     // SDL's audio driver in use
+    AudioLatency latency;     // granted and assumed
 };
 
 // Opens the output at 44100 Hz stereo int16 (paused). Returns AUDIO_OK, or

@@ -125,3 +125,100 @@ TEST(AudioDevice, DeviceClockNeverPassesWhatWasRendered)
     audio_device_close();
     unsetenv("SDL_DISKAUDIOFILE");
 }
+
+// The heard clock's arithmetic, for a 20 ms device buffer (882 frames) with
+// no sound server, and behind a server whose overall latency is 60 ms (2646
+// frames: 1499 frames queued ahead of a new buffer, 2646 - 882 - 265) or
+// 10 ms (441 frames, less than one buffer). A callback that renders
+// [first, first + 882) ran elapsed_ns ago.
+TEST(AudioHeardClock, CountsTheDeviceBufferAndTheServerLatency)
+{
+    struct Case {
+        const char* name;
+        AudioLatency latency;
+        int64_t elapsed_ns;
+        int64_t expected_minus_first;  // heard frame minus first
+    };
+    const AudioLatency no_server{882, 0};
+    const AudioLatency server_60ms{882, 2646};
+    const AudioLatency server_10ms{882, 441};
+    const Case cases[] = {
+        {"no server, at the callback: the previous buffer starts", no_server, 0, -882},
+        {"no server, 10 ms on", no_server, 10'000'000, -441},
+        {"no server, 20 ms on: this buffer starts", no_server, 20'000'000, 0},
+        {"no server, late callback: held at the last frame rendered", no_server, 45'000'000, 881},
+        {"60 ms server, at the callback: 34 ms queued ahead", server_60ms, 0, -1499},
+        {"60 ms server, 25 ms on", server_60ms, 25'000'000, -397},
+        {"60 ms server, 34 ms on: this buffer starts", server_60ms, 34'000'000, 0},
+        {"60 ms server, 70 ms on: held at the last frame rendered", server_60ms, 70'000'000, 881},
+        {"10 ms server, at the callback: this buffer starts", server_10ms, 0, 0},
+        {"silent driver rendering ahead of time", no_server, -5'000'000, -1102},
+    };
+    const int64_t first = 10 * AUDIO_RATE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(audio_heard_at(first, c.elapsed_ns, c.latency) - first, c.expected_minus_first);
+    }
+    EXPECT_EQ(audio_queued_ahead(no_server), 882);
+    EXPECT_EQ(audio_queued_ahead(server_60ms), 1499);
+    EXPECT_EQ(audio_queued_ahead(server_10ms), 0);
+    // Before the show's first frame is heard the clock is negative.
+    EXPECT_LT(audio_heard_at(0, 0, server_60ms), 0);
+}
+
+// PULSE_LATENCY_MSEC is read the way the client library reads it: a whole
+// number of milliseconds above zero, anything else ignored.
+TEST(AudioHeardClock, PulseLatencyFromTheEnvironment)
+{
+    struct Case {
+        const char* value;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"60", 2646}, {"1", 44}, {"25", 1102}, {nullptr, 0}, {"", 0}, {"0", 0},
+        {"abc", 0},   {"60ms", 0}, {"-5", 0},  {" 60", 0},   {"99999999999999999999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        EXPECT_EQ(audio_pulse_latency_frames(c.value), c.frames);
+    }
+}
+
+// Opening the output sets the server's latency knob unless the user did, and
+// a driver with no server behind it is counted as one device buffer.
+TEST(AudioHeardClock, OpenSetsTheServerLatencyKnobOnlyWhenUnset)
+{
+    struct Case {
+        const char* name;
+        const char* before;  // PULSE_LATENCY_MSEC before opening; null: unset
+        const char* after;
+    };
+    const Case cases[] = {
+        {"unset: the show's own", nullptr, "60"},
+        {"the user's value stays", "150", "150"},
+    };
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before != nullptr) {
+            setenv("PULSE_LATENCY_MSEC", c.before, 1);
+        } else {
+            unsetenv("PULSE_LATENCY_MSEC");
+        }
+        audio_device_force_drivers("disk", nullptr);
+        AudioDeviceInfo info;
+        ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
+        audio_device_force_drivers(nullptr, nullptr);
+        const char* now = std::getenv("PULSE_LATENCY_MSEC");
+        ASSERT_NE(now, nullptr);
+        EXPECT_STREQ(now, c.after);
+        if (!info.silent) {
+            EXPECT_STREQ(info.driver, "disk");
+        }
+        EXPECT_EQ(info.latency.buffer_frames, 882);
+        EXPECT_EQ(info.latency.server_frames, 0);
+        audio_device_close();
+    }
+    unsetenv("PULSE_LATENCY_MSEC");
+    unsetenv("SDL_DISKAUDIOFILE");
+}

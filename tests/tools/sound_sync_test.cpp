@@ -1,0 +1,58 @@
+// The show on a real sound server: a private PulseAudio with a null sink
+// (scripts/sound_sync.py starts it, records the sink's monitor and times the
+// picture's flashes against the music). Played until the flashes of orders
+// 23-27 are over, about two and a half minutes, as CI's machine allows: no
+// dropout (no run of digital silence where the music has sound) and the
+// picture within 20 ms of the sound, median over every flash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "support/data_dir.h"
+#include "support/process.h"
+
+namespace {
+
+// The last flash of order 27 is heard 143.2 s into the show.
+constexpr int PLAY_SECONDS = 146;
+
+struct SyncReport {
+    int gaps = -1;
+    double median_ms = 1e9;
+    int events = 0;
+};
+
+SyncReport parse(const std::string& out)
+{
+    SyncReport r;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::sscanf(line.c_str(), "gaps: %d", &r.gaps);
+        std::sscanf(line.c_str(), "picture minus sound: median %lf ms, IQR %*f..%*f ms, %d events", &r.median_ms,
+                    &r.events);
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(SoundSync, PulseAudioNullSinkNoGapPictureOnTheSound)
+{
+    const std::string command = "cd " + shell_quote(repo_root().string()) +
+                                " && /usr/bin/python3 scripts/sound_sync.py --server pulseaudio --seconds " +
+                                std::to_string(PLAY_SECONDS) + " --build " + shell_quote(build_dir().string()) +
+                                " --check 20 2>&1";
+    const CommandResult result = run_command(command);
+    std::printf("%s", result.output.c_str());
+    const SyncReport report = parse(result.output);
+    EXPECT_EQ(report.gaps, 0);
+    // Of the 44 events played (4:0, the three of order 23, the 40 sync rows of
+    // 24-27) a few may show no flash near their sound on a loaded machine.
+    EXPECT_GE(report.events, 30);
+    EXPECT_LE(report.median_ms, 20.0);
+    EXPECT_GE(report.median_ms, -20.0);
+    EXPECT_EQ(result.status, 0);
+}
