@@ -1,8 +1,9 @@
 // tavrin-record: the show offline, deterministic, at a fixed frame rate.
 // Runs the real loaders, run_frame, schedule and converters on the headless
 // platform with the music rendered offline, always from the start; writes PNG
-// stills, a video through ffmpeg, the audio as WAV (of the stretch --from and
-// --to bound), a benchmark table or a summary for tests.
+// stills, a video through ffmpeg, the audio as WAV, an asciicast and a web page
+// playing it (each of the stretch --from and --to bound), a benchmark table or
+// a summary for tests.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "core/checksum.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
+#include "record/cast_writer.h"
 #include "record/cell_image.h"
 #include "record/music_source.h"
 #include "record/options.h"
@@ -21,6 +23,7 @@
 #include "record/stills.h"
 #include "record/video_sink.h"
 #include "record/wav_writer.h"
+#include "record/web_export.h"
 #include "shell/data_lookup.h"
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
@@ -137,9 +140,25 @@ int main(int argc, char** argv)
 
     // The whole show for the tables, else up to where the last output is done:
     // --to for what it bounds, the last --at for stills.
+    const bool casts = !opt.cast.empty() || !opt.web_dir.empty();
     const bool whole_show = opt.summary || opt.bench ||
-                            (opt.video.empty() && opt.wav.empty() && opt.every == 0 && opt.at.empty());
-    const bool ranged = !opt.video.empty() || !opt.wav.empty() || opt.every > 0;
+                            (opt.video.empty() && opt.wav.empty() && opt.every == 0 && opt.at.empty() && !casts);
+    const bool ranged = !opt.video.empty() || !opt.wav.empty() || opt.every > 0 || casts;
+    // The sound of the stretch, kept for the WAV file and the web page.
+    const bool keep_sound = !opt.wav.empty() || !opt.web_dir.empty();
+
+    if (!opt.web_dir.empty() && !web_export_prepare(opt.web_dir, &error)) {
+        return fail(error);
+    }
+    CastWriter cast;
+    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, &error)) {
+        return fail(error);
+    }
+    CastWriter web_cast;
+    if (!opt.web_dir.empty() &&
+        !web_cast.open((std::filesystem::path(opt.web_dir) / WEB_CAST_FILE).string(), opt.layout, &error)) {
+        return fail(error);
+    }
     const MusicPosition stop = whole_show || !opt.at.empty() ? MusicPosition{END_ORDER, END_ROW} : opt.to;
 
     std::vector<MusicFrame> music_ahead;  // for a video: all the music first
@@ -148,7 +167,7 @@ int main(int argc, char** argv)
     if (!opt.video.empty()) {
         render_music_ahead(opt, stop, &music_ahead, &sound);
         bool opened = false;
-        if (opt.wav.empty()) {
+        if (!keep_sound) {
             opened = video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, std::move(sound), &error);
             sound.clear();
         } else {
@@ -169,9 +188,9 @@ int main(int argc, char** argv)
     }
 
     std::vector<WindowStats> windows(SCHEDULE_COUNT);
-    std::vector<int16_t> frame_audio;    // one frame, for --wav
+    std::vector<int16_t> frame_audio;    // one frame, for --wav and --web
     std::vector<uint8_t> picture;
-    const bool live_sound = !opt.wav.empty() && opt.video.empty();
+    const bool live_sound = keep_sound && opt.video.empty();
     StillPicker stills{&opt.at};
     Progress progress(stop);
     uint64_t first_in_range = UINT64_MAX;  // frame number of the first frame in [from, to)
@@ -261,6 +280,15 @@ int main(int argc, char** argv)
         if (still && !opt.png_dir.empty() && !write_still(opt, frame, position, picture, &error)) {
             return fail(error);
         }
+        if (ranged_frame) {
+            // The recorder's frame clock from the first frame of the stretch, as now_ms above.
+            const double seconds = static_cast<double>(frame - first_in_range) / opt.fps;
+            for (CastWriter* c : {&cast, &web_cast}) {
+                if (c->is_open()) {
+                    c->add_frame(g_frame, g_cells, seconds);
+                }
+            }
+        }
         if (video.is_open() && ranged_frame) {
             draw_cells(g_cells, picture);
             if (!video.write_frame(picture, &error)) {
@@ -279,6 +307,20 @@ int main(int argc, char** argv)
 
     if (video.is_open() && !video.close(&error)) {
         return fail(error);
+    }
+    // The stretch's frames, the last one's time included.
+    const uint64_t ranged_frames = first_in_range == UINT64_MAX ? 0 : frame - first_in_range;
+    const double duration = static_cast<double>(ranged_frames) / opt.fps;
+    if (cast.is_open() && !cast.close(duration, &error)) {
+        return fail(error);
+    }
+    if (web_cast.is_open()) {
+        const int cols = web_cast.width();
+        const int rows = web_cast.height();
+        if (!web_cast.close(duration, &error) ||
+            !web_export_finish(opt.web_dir, cols, rows, sound, RECORD_SAMPLE_RATE, &error)) {
+            return fail(error);
+        }
     }
     if (!opt.wav.empty() && !write_wav(opt.wav, RECORD_SAMPLE_RATE, sound, &error)) {
         return fail(error);

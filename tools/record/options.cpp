@@ -120,6 +120,10 @@ const OptionRow OPTIONS[] = {
      [](RecordOptions* o, const char* v) { return take_text(v, &o->video); }},
     {"--wav", true, "--wav takes a file name",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->wav); }},
+    {"--cast", true, "--cast takes a file name",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->cast); }},
+    {"--web", true, "--web takes a folder",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->web_dir); }},
     {"--bench", false, nullptr, [](RecordOptions* o, const char*) { return o->bench = true; }},
     {"--summary", false, nullptr, [](RecordOptions* o, const char*) { return o->summary = true; }},
     {"--help", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
@@ -155,8 +159,9 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--to " + position_text(o.to) + " is not after --from " + position_text(o.from);
         return false;
     }
-    if (range_given && o.video.empty() && o.wav.empty() && o.every == 0) {
-        *error = "--from and --to go with --video, --wav or --every";
+    if (range_given && o.video.empty() && o.wav.empty() && o.every == 0 && o.cast.empty() &&
+        o.web_dir.empty()) {
+        *error = "--from and --to go with --video, --wav, --every, --cast or --web";
         return false;
     }
     if (o.pixels && o.png_dir.empty()) {
@@ -177,7 +182,8 @@ const char* record_usage()
     return "usage: tavrin-record [ascii] [--fps N] [--from ORDER:ROW] [--to ORDER:ROW]\n"
            "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels]\n"
            "                      [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
-           "                     [--video FILE.mp4] [--wav FILE] [--bench] [--summary]\n"
+           "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
+           "                     [--bench] [--summary]\n"
            "                     [--help] [--version]\n"
            "\n"
            "Runs the tavrin show offline at a fixed frame rate, deterministically, with\n"
@@ -185,7 +191,8 @@ const char* record_usage()
            "\n"
            "  ascii             grey printable characters instead of colour shade cells\n"
            "  --fps N           frames per second of show time (1-1000, default 60)\n"
-           "  --from ORDER:ROW  --video, --wav and --every start at this music position\n"
+           "  --from ORDER:ROW  --video, --wav, --every, --cast and --web start at this\n"
+           "                    music position\n"
            "  --to ORDER:ROW    and stop before this one (default: the end, 37:122);\n"
            "                    the show still runs from its start, so every frame is\n"
            "                    as in the whole show\n"
@@ -197,6 +204,10 @@ const char* record_usage()
            "    --cell WxH      each cell W x H pixels, 1-64 each (default 8x12)\n"
            "  --video FILE.mp4  video with sound (H.264 + AAC) through ffmpeg\n"
            "  --wav FILE        the sound alone\n"
+           "  --cast FILE.cast  asciicast of the frames as the show sends them to a\n"
+           "                    terminal (default --layout 1x2, --fps 30)\n"
+           "  --web DIR         a web page playing that cast with the music (the player\n"
+           "                    from npm asciinema-player, the music as Ogg Opus)\n"
            "  --bench           the cost table of the whole show\n"
            "  --summary         end, frame count, checksums and memory, for tests\n"
            "  -h, --help        this text\n"
@@ -216,6 +227,8 @@ bool position_before(MusicPosition a, MusicPosition b)
 bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* error)
 {
     bool range_given = false;
+    bool fps_given = false;
+    bool layout_given = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "ascii") {
@@ -242,6 +255,12 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
             return false;
         }
         range_given = range_given || a == "--from" || a == "--to";
+        fps_given = fps_given || a == "--fps";
+        layout_given = layout_given || a == "--layout";
+    }
+    if (!o->cast.empty() || !o->web_dir.empty()) {
+        o->fps = fps_given ? o->fps : CAST_DEFAULT_FPS;
+        o->layout = layout_given ? o->layout : CAST_DEFAULT_LAYOUT;
     }
     if (o->help || o->version) {
         return true;

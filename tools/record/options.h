@@ -1,4 +1,4 @@
-// The recorder's command line: what to write (stills, video, sound, tables),
+// The recorder's command line: what to write (stills, video, sound, casts, tables),
 // which stretch of the show (--from, --to), at which frame rate, and how
 // stills draw the cells (layout, cell size in pixels).
 #pragma once
@@ -9,18 +9,24 @@
 #include "shell/frame_driver.h"
 #include "shell/options.h"
 
+// Frame rate and layout of --cast and --web unless --fps and --layout say otherwise.
+constexpr int CAST_DEFAULT_FPS = 30;
+constexpr LayoutChoice CAST_DEFAULT_LAYOUT = LayoutChoice::L1X2;
+
 struct RecordOptions {
-    int fps = 60;
+    int fps = 60;                   // CAST_DEFAULT_FPS with --cast or --web
     std::vector<MusicPosition> at;  // stills at these positions, sorted
     int every = 0;                  // and every N-th frame (0: none)
     std::string png_dir;
     bool pixels = false;            // stills of the frame before conversion
-    LayoutChoice layout = LayoutChoice::L1X1;
+    LayoutChoice layout = LayoutChoice::L1X1;  // CAST_DEFAULT_LAYOUT with --cast or --web
     int cell_w = 8;                 // still pixels per cell
     int cell_h = 12;
     std::string video;
     std::string wav;
-    // --video, --wav and --every cover the frames whose music position is in
+    std::string cast;               // asciicast v2 of the presented frames
+    std::string web_dir;            // a web page playing the cast with the music
+    // --video, --wav, --every, --cast and --web cover the frames whose music position is in
     // [from, to); the show still runs from its start, so every frame is as in the whole show.
     MusicPosition from = {0, 0};
     MusicPosition to = {END_ORDER, END_ROW};

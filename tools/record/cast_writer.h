@@ -1,0 +1,50 @@
+// Asciicast v2 of the show: a header line (size, duration, title, and a theme
+// holding the show's 16 colours, since players ignore OSC 4) and one "o" event
+// per presented frame with the bytes the live presenter sends for it: the ANSI
+// encoder's output for the layout's cells, changed cells only. Times in seconds
+// on the recorder's frame clock (frame / fps). Events are kept in memory until
+// close, because the header, which comes first, holds the duration.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "platform/ansi_encoder.h"
+#include "shell/options.h"
+#include "shell/presenter.h"
+
+constexpr const char* CAST_TITLE = "tavrin";
+
+// The show's 16 colours as the terminal is told them (OSC 4), in ANSI order,
+// "#rrggbb" each.
+std::vector<std::string> cast_palette();
+
+class CastWriter {
+public:
+    // Checks that path can be written (creating it) and sets the layout (not
+    // AUTO) whose cells the events carry; the cast is as large as that layout.
+    bool open(const std::string& path, LayoutChoice layout, std::string* error);
+    bool is_open() const { return !path_.empty(); }
+
+    // One presented frame at seconds: frame (80 x 50 pixels) and cells (the
+    // same frame one cell per pixel) in the layout, encoded against what the
+    // previous frames left on the screen. A frame that changes nothing adds no event.
+    void add_frame(const Pixel* frame, const Cell* cells, double seconds);
+
+    // Writes the header with duration (seconds) and every event.
+    bool close(double duration, std::string* error);
+
+    int width() const { return plan_.cells_w; }
+    int height() const { return plan_.cells_h; }
+
+private:
+    std::string path_;
+    LayoutPlan plan_{};
+    std::unique_ptr<AnsiScreen> screen_;
+    std::vector<Cell> layout_cells_;
+    std::vector<char> encoded_;
+    std::string events_;  // the event lines, newline-terminated
+};
