@@ -1,5 +1,6 @@
 // Terminal presenter and keyboard: raw termios input (signals kept), the
-// alternate screen with the console colours set through OSC 4, and one
+// alternate screen with the console colours set through OSC 4 where the
+// terminal takes them (else 24-bit, 256 or its own 16 colours), and one
 // write() per frame carrying only the changed cells. Owns the saved termios,
 // the signal handlers and the precomputed enter and leave bytes, so every way
 // out (end, Esc, quit and other deadly signals, exit, crash, Ctrl+Z, a gone
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/ansi_encoder.h"
+#include "platform/console_answers.h"
 #include "platform/key_decoder.h"
 
 constexpr int TTY_IN = 0;
@@ -37,19 +39,27 @@ constexpr int POLL_SLICE_MS = 100;            // a waiting write looks at the qu
 constexpr int64_t QUIT_RESTORE_WAIT_NS = 500000000;
 constexpr int64_t RESTORE_WAIT_NS = 5000000000;
 constexpr int64_t QUERY_WAIT_NS = 200000000;    // start-up queries: replies later than this are keys (swallowed)
-constexpr int QUERY_BUFFER_SIZE = 256;
-// Mode 2026 (synchronized update), the cell size in pixels, and the primary
-// device attributes last: nearly every terminal answers those, and in order,
-// so its reply says no other reply is coming.
-constexpr const char* QUERIES = "\x1b[?2026$p\x1b[16t\x1b[c";
+constexpr int QUERY_BUFFER_SIZE = 2048;  // 32 colour answers of up to 40 bytes fit
+// Mode 2026 (synchronized update), the cell size in pixels where the window
+// does not say it, and the primary device attributes last: nearly every
+// terminal answers those, and in order, so its reply says no other reply is coming.
+constexpr const char* SYNC_QUERY = "\x1b[?2026$p";
+constexpr const char* CELL_QUERY = "\x1b[16t";
+constexpr const char* ATTRIBUTES_QUERY = "\x1b[c";
 constexpr const char* SYNC_END = "\x1b[?2026l";
+// Device attributes of class 6 (a plain VT102: st, which logs the title
+// stack codes as unknown) or none at all: the title is left alone.
+constexpr int VT102_CLASS = 6;
+constexpr const char* COLOUR_NOTICE =
+    "tavrin: this terminal kept its own 16 colours, so the picture's colours were only "
+    "approximate (try --color 256 or --color rgb)";
 constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
 
 static termios g_saved_termios;
 static termios g_raw_termios;
 static char g_enter_bytes[1024];
 static size_t g_enter_len = 0;
-static char g_leave_bytes[256];
+static char g_leave_bytes[1024];
 static size_t g_leave_len = 0;
 
 // Set by signal handlers, read by the frame loop.
@@ -66,6 +76,16 @@ static int g_in_fd = TTY_IN;
 static int g_out_fd = TTY_OUT;
 static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
 static int g_cell_h = 0;
+
+static ConsoleSettings g_settings;
+static ColourMode g_colour_mode = ColourMode::PALETTE;
+static AnsiColours g_colours;
+static bool g_palette_set = false;  // the palette was changed: it is given back at exit
+static bool g_title_set = false;    // the title was pushed and set: it is popped at exit
+static int g_original_rows = 0;     // the window before a resize request
+static int g_original_cols = 0;
+static uint16_t g_original_colours[PALETTE_ENTRIES][3];  // as the terminal answered
+static bool g_original_known[PALETTE_ENTRIES];
 
 static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;
@@ -140,11 +160,12 @@ static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS)
     int saved_errno = errno;
     int64_t give_up = now_ns() + wait_ns;
     if (g_torn) {
+        // A frame cut off part way: its escape sequence and its update are still open.
         g_torn = 0;
         write_all(CANCEL, std::strlen(CANCEL), give_up);
-    }
-    if (g_sync) {
-        write_all(SYNC_END, std::strlen(SYNC_END), give_up);  // a frame may have been cut off
+        if (g_sync) {
+            write_all(SYNC_END, std::strlen(SYNC_END), give_up);
+        }
     }
     write_all(g_leave_bytes, g_leave_len, give_up);
     // Keys typed during the show are dropped. TCSANOW, not TCSAFLUSH: that
@@ -224,7 +245,7 @@ static void on_deadly_signal(int sig)
 
 static size_t append(char* buffer, size_t used, size_t capacity, const char* text, size_t len)
 {
-    if (used + len > capacity) {
+    if (used > capacity || len > capacity - used) {
         return used;
     }
     std::memcpy(buffer + used, text, len);
@@ -236,40 +257,80 @@ static size_t append(char* buffer, size_t used, size_t capacity, const char* tex
     return append(buffer, used, capacity, text, std::strlen(text));
 }
 
-static void build_terminal_bytes(const int32_t palette6[16][3], int original_rows,
-                                 int original_cols)
+// The bytes that switch to the show's screen, sent again after Ctrl+Z.
+static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 {
-    char palette[ANSI_PALETTE_MAX_BYTES];
-    size_t palette_len = ansi_palette_sequence(palette6, palette);
-    char title[128];
-    std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
-
     size_t n = 0;
     const size_t cap = sizeof g_enter_bytes;
-    n = append(g_enter_bytes, n, cap, "\x1b[22;0t");  // push the title
-    n = append(g_enter_bytes, n, cap, title);
+    if (g_title_set) {
+        char title[128];
+        std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
+        n = append(g_enter_bytes, n, cap, "\x1b[22;0t");  // push the title
+        n = append(g_enter_bytes, n, cap, title);
+    }
     n = append(g_enter_bytes, n, cap, "\x1b[?1049h");  // alternate screen
     n = append(g_enter_bytes, n, cap, "\x1b[?25l");    // cursor hidden
     n = append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
-    n = append(g_enter_bytes, n, cap, palette, palette_len);
-    n = append(g_enter_bytes, n, cap, "\x1b[8;50;80t");  // ask for 80 x 50, ignored by many
+    if (with_palette) {
+        char palette[ANSI_PALETTE_MAX_BYTES];
+        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        n = append(g_enter_bytes, n, cap, palette, palette_len);
+    }
+    if (g_settings.resize) {
+        n = append(g_enter_bytes, n, cap, "\x1b[8;50;80t");  // ask for 80 x 50, ignored by many
+    }
     g_enter_len = n;
+}
 
-    n = 0;
-    const size_t leave_cap = sizeof g_leave_bytes;
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[0m");
-    n = append(g_leave_bytes, n, leave_cap, "\x1b]104\x1b\\");  // palette back to the terminal's own
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[?7h");
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[?25h");
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[?1049l");
-    n = append(g_leave_bytes, n, leave_cap, "\x1b[23;0t");  // pop the title
-    if (original_rows > 0 && original_cols > 0 &&
-        (original_rows != FRAME_H || original_cols != FRAME_W)) {
+// The bytes that give the terminal back: attributes reset, the screen
+// cleared (a terminal without an alternate screen keeps no frame), wrap,
+// cursor, the main screen, the palette entries as they were (each one the
+// terminal answered for set back to its answer, the others reset one by one
+// after a reset of all: terminals take one form or another), the title, the size.
+static void build_leave_bytes()
+{
+    size_t n = 0;
+    const size_t cap = sizeof g_leave_bytes;
+    n = append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
+    if (g_palette_set) {
+        n = append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
+        for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+            char text[48];
+            const uint16_t* c = g_original_colours[entry];
+            if (g_original_known[entry]) {
+                std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", entry, c[0],
+                              c[1], c[2]);
+            } else {
+                std::snprintf(text, sizeof text, "\x1b]104;%d\x1b\\", entry);
+            }
+            n = append(g_leave_bytes, n, cap, text);
+        }
+    }
+    n = append(g_leave_bytes, n, cap, "\x1b[?7h");
+    n = append(g_leave_bytes, n, cap, "\x1b[?25h");
+    n = append(g_leave_bytes, n, cap, "\x1b[?1049l");
+    if (g_title_set) {
+        n = append(g_leave_bytes, n, cap, "\x1b[23;0t");  // pop the title
+    }
+    if (g_settings.resize && g_original_rows > 0 && g_original_cols > 0 &&
+        (g_original_rows != FRAME_H || g_original_cols != FRAME_W)) {
         char size[48];
-        std::snprintf(size, sizeof size, "\x1b[8;%d;%dt", original_rows, original_cols);
-        n = append(g_leave_bytes, n, leave_cap, size);
+        std::snprintf(size, sizeof size, "\x1b[8;%d;%dt", g_original_rows, g_original_cols);
+        n = append(g_leave_bytes, n, cap, size);
     }
     g_leave_len = n;
+}
+
+// Rebuilds the enter and leave bytes with no signal handler running meanwhile.
+static void rebuild_terminal_bytes(const int32_t palette6[16][3], bool with_palette)
+{
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    build_enter_bytes(palette6, with_palette);
+    build_leave_bytes();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 static void close_console_at_exit()
@@ -314,13 +375,44 @@ static int read_ready_input(const pollfd& p, uint8_t* buffer, int room)
     return 0;
 }
 
-// Asks for mode 2026 and the cell size and waits a moment for the replies.
-// Bytes that are not replies (keys typed while loading) stay for poll_key;
-// replies that come later are swallowed by the key decoder.
-static void ask_terminal()
+// Removes the complete OSC strings (ESC ] ... BEL or ST: colour answers) from
+// bytes[0..len) and returns the new length; an unfinished one stays.
+static int drop_osc_strings(uint8_t* bytes, int len)
+{
+    int out = 0;
+    int i = 0;
+    while (i < len) {
+        if (bytes[i] == 0x1b && i + 1 < len && bytes[i + 1] == ']') {
+            int end = -1;
+            for (int j = i + 2; j < len; ++j) {
+                if (bytes[j] == 0x07) {
+                    end = j + 1;
+                    break;
+                }
+                if (bytes[j] == 0x1b && j + 1 < len && bytes[j + 1] == '\\') {
+                    end = j + 2;
+                    break;
+                }
+            }
+            if (end < 0) {
+                break;  // the rest may still arrive
+            }
+            i = end;
+            continue;
+        }
+        bytes[out++] = bytes[i++];
+    }
+    std::memmove(bytes + out, bytes + i, static_cast<size_t>(len - i));
+    return out + (len - i);
+}
+
+// Sends the questions (device attributes last) and waits a moment for the
+// answers. Bytes that are not answers (keys typed while loading) stay for
+// poll_key; answers that come later are swallowed by the key decoder.
+static void ask_terminal(const char* questions, size_t questions_len, AnswerReader* answers)
 {
     int64_t give_up = now_ns() + QUERY_WAIT_NS;
-    write_all(QUERIES, std::strlen(QUERIES), give_up);
+    write_all(questions, questions_len, give_up);
     uint8_t buffer[QUERY_BUFFER_SIZE];
     int len = 0;
     TerminalReplies replies;
@@ -338,8 +430,12 @@ static void ask_terminal()
             break;
         }
         const int n = read_ready_input(p, buffer + len, QUERY_BUFFER_SIZE - len);
+        for (int i = 0; i < n; ++i) {
+            answer_reader_byte(answers, buffer[len + i]);
+        }
         if (n > 0) {
-            len = take_terminal_replies(buffer, len + n, &replies);
+            len = drop_osc_strings(buffer, len + n);
+            len = take_terminal_replies(buffer, len, &replies);
         }
     }
     g_key_len = len < KEY_BUFFER_SIZE ? len : KEY_BUFFER_SIZE;
@@ -353,7 +449,94 @@ static void ask_terminal()
     g_cell_h = plausible ? replies.cell_h : 0;
 }
 
-bool open_console(const int32_t palette6[16][3], std::string* error)
+// "ESC ] 4 ; n ; ? ST" for the 16 entries.
+static size_t append_colour_questions(char* buffer, size_t used, size_t cap)
+{
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        char text[24];
+        std::snprintf(text, sizeof text, "\x1b]4;%d;?\x1b\\", entry);
+        used = append(buffer, used, cap, text);
+    }
+    return used;
+}
+
+// What to ask, and what the answers decide: the colour mode, the palette's
+// originals, the title. Sets the pen's escape strings for the mode.
+static void settle_terminal(const int32_t palette6[16][3], bool window_says_cells)
+{
+    const char* colorterm = std::getenv("COLORTERM");
+    const bool truecolor = env_says_truecolor(colorterm);
+    const bool blend = g_settings.shades == ShadeChoice::BLEND;
+    ColourChoice choice = g_settings.colour;
+    if (choice == ColourChoice::AUTO && blend && truecolor) {
+        choice = ColourChoice::RGB;  // blended shades need 24-bit colour: no palette at all
+    }
+    const bool use_palette = choice == ColourChoice::AUTO || choice == ColourChoice::PALETTE;
+    const bool check_back = choice == ColourChoice::AUTO;
+
+    // Up to 32 colour questions, the palette, three more questions.
+    char questions[3 * ANSI_PALETTE_MAX_BYTES + 64];
+    const size_t cap = sizeof questions;
+    size_t n = 0;
+    if (use_palette) {
+        n = append_colour_questions(questions, n, cap);  // the originals, to give back
+        char palette[ANSI_PALETTE_MAX_BYTES];
+        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        n = append(questions, n, cap, palette, palette_len);
+        if (check_back) {
+            n = append_colour_questions(questions, n, cap);  // did it take?
+        }
+    }
+    n = append(questions, n, cap, SYNC_QUERY);
+    if (!window_says_cells) {
+        n = append(questions, n, cap, CELL_QUERY);
+    }
+    n = append(questions, n, cap, ATTRIBUTES_QUERY);
+    g_palette_set = use_palette;
+    rebuild_terminal_bytes(palette6, false);  // from here on, a quit gives the palette back
+    AnswerReader answers;
+    ask_terminal(questions, n, &answers);
+
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        g_original_known[entry] = use_palette && answers.answers[entry] == (check_back ? 2 : 1);
+        std::memcpy(g_original_colours[entry], answers.colour[0][entry], sizeof g_original_colours[entry]);
+    }
+    switch (choice) {
+    case ColourChoice::AUTO: {
+        int set_rgb[PALETTE_ENTRIES][3];
+        for (int ansi = 0; ansi < PALETTE_ENTRIES; ++ansi) {
+            ansi_console_rgb(palette6, console_to_ansi_colour(ansi), set_rgb[ansi]);
+        }
+        g_colour_mode = choose_colour_mode(check_palette(answers, set_rgb), truecolor,
+                                           env_says_256(std::getenv("TERM"), colorterm));
+        break;
+    }
+    case ColourChoice::PALETTE:
+        g_colour_mode = ColourMode::PALETTE;
+        break;
+    case ColourChoice::RGB:
+        g_colour_mode = ColourMode::RGB;
+        break;
+    case ColourChoice::CUBE256:
+        g_colour_mode = ColourMode::CUBE256;
+        break;
+    case ColourChoice::ANSI16:
+        g_colour_mode = ColourMode::ANSI16;
+        break;
+    }
+    ansi_build_colours(&g_colours, g_colour_mode, palette6, blend);
+    g_screen.colours = &g_colours;
+
+    g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;
+    rebuild_terminal_bytes(palette6, g_colour_mode == ColourMode::PALETTE);
+    if (g_title_set) {
+        char title[128];
+        int len = std::snprintf(title, sizeof title, "\x1b[22;0t\x1b]0;%s\x1b\\", TITLE);
+        write_all(title, static_cast<size_t>(len), now_ns() + RESTORE_WAIT_NS);
+    }
+}
+
+bool open_console(const int32_t palette6[16][3], std::string* error, const ConsoleSettings& settings)
 {
     if (!isatty(TTY_IN) || !isatty(TTY_OUT)) {
         *error = "tavrin needs a terminal: standard input and output must both be a terminal";
@@ -373,8 +556,15 @@ bool open_console(const int32_t palette6[16][3], std::string* error)
     winsize ws;
     std::memset(&ws, 0, sizeof ws);
     ioctl(TTY_OUT, TIOCGWINSZ, &ws);
-    build_terminal_bytes(palette6, ws.ws_row, ws.ws_col);
-
+    g_settings = settings;
+    g_original_rows = ws.ws_row;
+    g_original_cols = ws.ws_col;
+    g_palette_set = false;
+    g_title_set = false;
+    g_colour_mode = ColourMode::PALETTE;
+    g_screen.colours = nullptr;
+    build_enter_bytes(palette6, false);
+    build_leave_bytes();
     std::fflush(stdout);
     if (g_in_fd != TTY_IN) {
         close(g_in_fd);  // opened again: start from the terminal as it is now
@@ -409,7 +599,7 @@ bool open_console(const int32_t palette6[16][3], std::string* error)
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
         install(sig, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
     }
-    ask_terminal();
+    settle_terminal(palette6, ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0);
     g_screen.sync = g_sync != 0;
     static bool at_exit_registered = false;
     if (!at_exit_registered) {
@@ -438,6 +628,8 @@ static void read_terminal_size()
         g_geometry.cell_w_px = g_cell_w;
         g_geometry.cell_h_px = g_cell_h;
     }
+    g_screen.window_w = g_geometry.cols;
+    g_screen.window_h = g_geometry.rows;
 }
 
 bool console_geometry(ConsoleGeometry* out)
@@ -522,6 +714,17 @@ int poll_key()
     std::memmove(g_keys, g_keys + used, static_cast<size_t>(g_key_len - used));
     g_key_len -= used;
     return key;
+}
+
+ColourMode console_colour_mode()
+{
+    return g_colour_mode;
+}
+
+const char* console_colour_notice()
+{
+    const bool guessed = g_settings.colour == ColourChoice::AUTO && g_colour_mode == ColourMode::ANSI16;
+    return guessed ? COLOUR_NOTICE : nullptr;
 }
 
 bool console_quit_requested()

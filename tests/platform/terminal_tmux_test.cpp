@@ -271,7 +271,7 @@ TEST(TerminalTmux, TooSmallShowsTheSizeNeeded)
     ShowPane pane(30, 12, "");
     ASSERT_TRUE(pane.wait_for_show());
     ASSERT_TRUE(ShowPane::wait_for([&] {
-        return pane.capture(false).find("at least 40x24") != std::string::npos;
+        return pane.capture(false).find("needs 40x23, has 30x12") != std::string::npos;
     }));
     pane.keys("Escape");
     ASSERT_TRUE(pane.wait_for_exit("0"));
@@ -423,7 +423,7 @@ TEST(TerminalTmux, ResizeRedrawsForTheNewSize)
     REQUIRE_TMUX();
     ShowPane pane(80, 50, "");
     ASSERT_TRUE(pane.wait_for_show());
-    auto notice_shown = [&] { return pane.capture(false).find("at least 40x24") != std::string::npos; };
+    auto notice_shown = [&] { return pane.capture(false).find("needs 40x23, has 30x12") != std::string::npos; };
     EXPECT_FALSE(notice_shown());
 
     pane.tmux("resize-window -t show -x 30 -y 12");
