@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev lib3ds-dev zlib1g-dev"
-TEST_PACKAGES="tmux imagemagick assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file"
+TEST_PACKAGES="tmux screen imagemagick assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file"
 
 die() { echo "$0: $*" >&2; exit 1; }
 

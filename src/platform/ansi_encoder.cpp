@@ -369,10 +369,11 @@ static bool pen_draws(const Pen& pen, const Ink& ink)
 }
 
 // Sets the pen for one cell with the shortest SGR: both colours at the start
-// of a frame, else only what the cell needs and the pen lacks.
+// of a frame, else only what the cell needs and the pen lacks. A blended
+// shade sets only the background, so the foreground may stay unknown (-1).
 static char* set_pen(char* p, Pen* pen, const Ink& ink, const AnsiColours& colours)
 {
-    if (pen->fg < 0 && ink.bg < BLEND_BASE) {
+    if (pen->bg < 0 && ink.bg < BLEND_BASE) {
         p = put(p, colours.both[ink.bg << 4 | ink.fg]);
         pen->fg = ink.fg;
         pen->bg = ink.bg;

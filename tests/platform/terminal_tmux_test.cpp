@@ -55,6 +55,8 @@ struct PaneOptions {
     bool setsid = false;
     // The show starts only once go() is called (after pipe_output, say).
     bool wait_for_go = false;
+    // The script runs inside GNU screen (no alternate screen, no answer to OSC 4).
+    bool inside_screen = false;
 };
 
 // Runs argv[1..] in a new process group made the terminal's foreground group,
@@ -100,6 +102,14 @@ public:
         script.close();
         std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
         std::string dir = " -c '" + dir_.root().string() + "'";
+        if (options.inside_screen) {
+            // A socket folder of its own: the shared one may not be ours to use.
+            std::filesystem::create_directory(dir_.root() / "screens");
+            std::filesystem::permissions(dir_.root() / "screens", std::filesystem::perms::owner_all);
+            tmux("new-session -d" + size + dir + " -s show 'SCREENDIR=" + (dir_.root() / "screens").string() +
+                 " screen -q -c /dev/null sh ./run.sh'");
+            return;
+        }
         if (!options.interactive) {
             tmux("new-session -d" + size + dir + " -s show 'sh ./run.sh'");
             return;
@@ -688,8 +698,10 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     EXPECT_EQ(shown.find('\x18'), std::string::npos) << "no frame was cut off";
 }
 
-// The terminal columns the show prints characters into once on its own
-// screen: a small model of the cursor (CUP, CUF, printed characters; OSC skipped).
+// The terminal columns the show prints picture cells into once on its own
+// screen: a small model of the cursor (CUP, CUF, printed characters; OSC
+// skipped), leaving out the border's spaces (printed with the clear's SGR,
+// which starts with 0 and sets the black background).
 struct ColumnSpan {
     int first = -1;
     int last = -1;
@@ -704,6 +716,7 @@ static ColumnSpan printed_columns(const std::string& bytes)
         return span;
     }
     int x = 0;
+    bool border_pen = false;
     while (i < bytes.size()) {
         auto b = static_cast<uint8_t>(bytes[i]);
         if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
@@ -728,9 +741,14 @@ static ColumnSpan printed_columns(const std::string& bytes)
                 x = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
             } else if (j < bytes.size() && bytes[j] == 'C') {
                 x += params[0] > 0 ? params[0] : 1;
+            } else if (j < bytes.size() && bytes[j] == 'm') {
+                border_pen = params.size() >= 2 && params[0] == 0;
             }
             i = j + 1;
         } else if (b < 0x20) {
+            ++i;
+        } else if (border_pen && b == ' ') {
+            ++x;
             ++i;
         } else {
             span.first = span.first < 0 || x < span.first ? x : span.first;
@@ -744,7 +762,8 @@ static ColumnSpan printed_columns(const std::string& bytes)
 
 // The layout keeps picture pixels near square in tmux (which gives its panes
 // cells twice as tall as wide): the picture fills the width of an 80x24
-// window in pixel pairs and of a 170x52 one in double width, and no cell
+// window (and of the 80x23 pane tmux leaves under its status line in an
+// 80x24 terminal) in pixel pairs and of a 170x52 one in double width, and no cell
 // relies on the font's full block glyph, neither in the bytes nor on screen.
 TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
 {
@@ -755,6 +774,7 @@ TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
         int min_columns;
     } cases[] = {
         {"80x24", 80, 24, 76},
+        {"80x23", 80, 23, 76},
         {"170x52", 170, 52, 156},
         {"80x50", 80, 50, 76},
     };
@@ -774,8 +794,40 @@ TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
         EXPECT_EQ(span.first, c.cols - 1 - span.last) << "not centred";
         EXPECT_EQ(pane.piped_bytes().find("\xe2\x96\x88"), std::string::npos) << "full block sent";
         EXPECT_EQ(pane.capture(false).find("\xe2\x96\x88"), std::string::npos) << "full block shown";
+        EXPECT_EQ(pane.capture(false).find("needs"), std::string::npos) << "a notice, not the picture";
         pane.keys("Escape");
         ASSERT_TRUE(pane.wait_for_exit("0"));
         pane.expect_restored();
     }
+}
+
+// GNU screen keeps no alternate screen by default: the show clears its
+// screen before leaving, so after Esc no frame is left behind, only the
+// start-up text and what the script prints next; while it runs, the rows
+// outside the picture are black, not the outer terminal's default.
+TEST(TerminalTmux, GnuScreenLeavesNoFrameBehind)
+{
+    REQUIRE_TMUX();
+    if (std::system("screen -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU screen is not installed";
+    }
+    PaneOptions options;
+    options.inside_screen = true;
+    ShowPane pane(80, 30, "", options);
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.show_pid() > 0; }));
+    // The picture: pairs (80x25) centred in 30 rows, rows 1-2 and 28-30 border.
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.capture(false).find("\xe2\x96") != std::string::npos; }))
+        << pane.capture(false);
+    std::string screen = pane.capture(true);
+    size_t first_row_end = screen.find('\n');
+    ASSERT_NE(first_row_end, std::string::npos);
+    EXPECT_NE(screen.substr(0, first_row_end).find("40m"), std::string::npos)
+        << "the border row is painted black: " << screen.substr(0, first_row_end);
+    // Esc reaches the show through screen's escape delay.
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0", 8000)) << pane.capture(false);
+    std::string after = pane.capture(true);
+    EXPECT_EQ(after.find("\xe2\x96"), std::string::npos) << "shade cells left on screen:\n" << after;
+    EXPECT_EQ(after.find("4;"), std::string::npos) << "colours left on screen:\n" << after;
+    EXPECT_NE(pane.capture(false).find("TTY=same"), std::string::npos);
 }
