@@ -159,22 +159,31 @@ def find_swatches(img):
             mid_y = y + 3
             colours = [pixel(img, int(origin + (n + 0.5) * width), mid_y) for n in range(16)]
             background = pixel(img, int(origin + 16.5 * width), mid_y)
-            return colours, width / SWATCH_CELLS, background
-    return None, 0, None
+            return colours, width / SWATCH_CELLS, background, origin
+    return None, 0, None, 0
 
 
-def picture_box(images, exclude):
+STEP = 3  # sample every third pixel in each direction
+
+
+def picture_box(images, exclude, region):
     """Bounding box of the pixels that are neither near black nor near any of
-    exclude (the terminal's own background), over all images."""
+    exclude (the terminal's own background), over all images, within region
+    (x0, y0, x1, y1: the terminal's window)."""
     box = None
+    background = {}
     for img in images:
         w, h, px = img
-        for y in range(0, h, 2):
+        for y in range(region[1], min(region[3], h), STEP):
             row = y * w * 3
-            for x in range(0, w, 2):
+            for x in range(region[0], min(region[2], w), STEP):
                 o = row + x * 3
                 c = (px[o], px[o + 1], px[o + 2])
-                if near(c, (0, 0, 0), 24) or any(near(c, e, 8) for e in exclude):
+                is_background = background.get(c)
+                if is_background is None:
+                    is_background = near(c, (0, 0, 0), 24) or any(near(c, e, 8) for e in exclude)
+                    background[c] = is_background
+                if is_background:
                     continue
                 if box is None:
                     box = [x, y, x, y]
@@ -190,15 +199,18 @@ def honoured(img, box, colours):
     """Share of the box's coloured pixels (not near black) that are near a show colour."""
     w, _, px = img
     total = hits = 0
-    for y in range(box[1], box[3] + 1, 2):
-        for x in range(box[0], box[2] + 1, 2):
+    kind = {}
+    for y in range(box[1], box[3] + 1, STEP):
+        for x in range(box[0], box[2] + 1, STEP):
             o = (y * w + x) * 3
             c = (px[o], px[o + 1], px[o + 2])
-            if near(c, (0, 0, 0), 24):
-                continue
-            total += 1
-            if any(near(c, s, 10) for s in colours):
-                hits += 1
+            k = kind.get(c)
+            if k is None:
+                k = 0 if near(c, (0, 0, 0), 24) else 2 if any(near(c, s, 10) for s in colours) else 1
+                kind[c] = k
+            if k:
+                total += 1
+                hits += k == 2
     return 100.0 * hits / total if total else 0.0
 
 
@@ -240,7 +252,7 @@ def layout_name(cells_w, cells_h):
     return "?" if w is None else w
 
 
-def run_one(name, command, display, work, args, seconds, shots, colours):
+def run_one(name, command, display, work, cols, rows, seconds, shots, colours):
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
@@ -259,7 +271,10 @@ def run_one(name, command, display, work, args, seconds, shots, colours):
             return result
         time.sleep(1.0)
         before = screenshot(display, os.path.join(shots, f"{name}-before.png") if shots else None)
-        swatches_before, cell_w, default_bg = find_swatches(before)
+        swatches_before, cell_w, default_bg, origin_x = find_swatches(before)
+        region = (0, 0, before[0], before[1])
+        if cell_w:
+            region = (int(origin_x), 0, int(origin_x + (cols + 1) * cell_w), int((rows + 2) * cell_w * 2.6))
         err_mark = os.path.getsize(os.path.join(d, "terminal-stderr"))
         open(os.path.join(d, "go"), "w").close()
         if not wait_file(os.path.join(d, "pid"), 10):
@@ -277,7 +292,7 @@ def run_one(name, command, display, work, args, seconds, shots, colours):
         result["show_cpu"] = 100.0 * (s1 - s0) / hz / (w1 - w0)
         result["term_cpu"] = 100.0 * (t1 - t0 - (s1 - s0)) / hz / (w1 - w0)
         exclude = [default_bg] if default_bg is not None else []
-        box = picture_box(images, exclude)
+        box = picture_box(images, exclude, region)
         if box is not None and cell_w:
             bw, bh = box[2] - box[0] + 2, box[3] - box[1] + 2
             result["aspect"] = bw / bh
@@ -293,7 +308,7 @@ def run_one(name, command, display, work, args, seconds, shots, colours):
             result["status"] = open(os.path.join(d, "status")).read().strip()
             time.sleep(1.0)
             after = screenshot(display, os.path.join(shots, f"{name}-after.png") if shots else None)
-            swatches_after, _, _ = find_swatches(after)
+            swatches_after, _, _, _ = find_swatches(after)
             if swatches_before and swatches_after:
                 same = sum(1 for a, b in zip(swatches_before, swatches_after) if near(a, b, 2))
                 result["restored"] = f"{same}/16"
@@ -362,7 +377,7 @@ def main():
                 rows_out.append({"name": name, "error": "not installed"})
                 continue
             print(f"... {name}", file=sys.stderr, flush=True)
-            rows_out.append(run_one(name, command, a.display, work, a.show_args, a.seconds, a.shots, colours))
+            rows_out.append(run_one(name, command, a.display, work, cols, rows, a.seconds, a.shots, colours))
     finally:
         xvfb.terminate()
         xvfb.wait()

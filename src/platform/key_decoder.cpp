@@ -1,155 +1,202 @@
-// Key decoder: CSI, SS3, X10 mouse and string sequences (OSC, DCS, APC, PM),
-// and the start-up replies taken out from among typed keys.
+// Key decoder: a byte-at-a-time state machine over CSI, SS3, X10 mouse and
+// string sequences (OSC, DCS, APC, PM); CSI parameters are kept only as far
+// as the start-up replies need (4 parameters of 6 digits), the rest skipped.
 #include "platform/key_decoder.h"
-
-#include <cstring>
 
 constexpr uint8_t ESC = 0x1b;
 constexpr uint8_t BEL = 0x07;
 
-// CSI: parameter and intermediate bytes 0x20-0x3F, then one final byte
-// 0x40-0x7E. Any other byte ends a broken sequence before that byte.
-static int csi_length(const uint8_t* b, int len)
+static void start_csi(KeyDecoder* d, bool after_escape)
 {
-    if (len >= 3 && b[2] == 'M') {
-        return len >= 6 ? 6 : 0;  // X10 mouse report: three raw bytes follow
-    }
-    for (int i = 2; i < len; ++i) {
-        if (b[i] >= 0x40 && b[i] <= 0x7E) {
-            return i + 1;
-        }
-        if (b[i] < 0x20 || b[i] > 0x3F) {
-            return i;
-        }
-    }
-    return 0;
+    d->state = KeyState::CSI;
+    d->csi_after_escape = after_escape;
+    d->csi_private = false;
+    d->csi_unusable = false;
+    d->csi_count = 0;
+    d->csi_digits = 0;
+    d->csi_intermediate = 0;
 }
 
-// OSC, DCS, APC, PM: up to BEL or ST (ESC backslash).
-static int string_length(const uint8_t* b, int len)
+// ESC [ ... final as one of the start-up replies: DECRQM for mode 2026
+// (CSI ? 2026 ; Ps $ y), the cell size (CSI 6 ; height ; width t) and the
+// primary device attributes (CSI ? ... c).
+static void note_reply(KeyDecoder* d, uint8_t final_byte)
 {
-    for (int i = 2; i < len; ++i) {
-        if (b[i] == BEL) {
-            return i + 1;
-        }
-        if (b[i] == ESC) {
-            if (i + 1 >= len) {
-                return 0;
-            }
-            return b[i + 1] == '\\' ? i + 2 : i;
-        }
+    if (d->csi_unusable) {
+        return;
     }
-    return 0;
+    const int* p = d->csi_params;
+    if (final_byte == 'y' && d->csi_private && d->csi_intermediate == '$' && d->csi_count == 2 &&
+        p[0] == 2026 && p[1] >= 0) {
+        d->replies.sync_mode = p[1];
+    } else if (final_byte == 't' && !d->csi_private && d->csi_intermediate == 0 && d->csi_count == 3 &&
+               p[0] == 6 && p[1] >= 0 && p[2] >= 0) {
+        d->replies.cell_h = p[1];
+        d->replies.cell_w = p[2];
+    } else if (final_byte == 'c' && d->csi_private && d->csi_intermediate == 0) {
+        d->replies.device_attributes = true;
+    }
 }
 
-int decode_key(const uint8_t* bytes, int len, int* key)
+// A parameter byte (0x30-0x3F): digits, ';' between parameters, '?' first.
+static void csi_parameter_byte(KeyDecoder* d, uint8_t b)
 {
-    *key = KEY_NONE;
-    if (len <= 0) {
-        return 0;
+    const bool nothing_yet = d->csi_count == 0 && !d->csi_private;
+    if (d->csi_intermediate != 0) {
+        d->csi_unusable = true;  // parameters after an intermediate: malformed
+    } else if (b == '?') {
+        d->csi_unusable |= !nothing_yet;
+        d->csi_private = true;
+    } else if (b >= '0' && b <= '9') {
+        if (d->csi_count == 0) {
+            d->csi_params[d->csi_count++] = -1;
+        }
+        if (d->csi_count > CSI_PARAMS_MAX) {
+            return;  // a parameter past those kept
+        }
+        int& value = d->csi_params[d->csi_count - 1];
+        if (d->csi_digits >= CSI_DIGITS_MAX) {
+            d->csi_unusable = true;
+        } else {
+            value = (value < 0 ? 0 : value * 10) + (b - '0');
+            ++d->csi_digits;
+        }
+    } else if (b == ';') {
+        if (d->csi_count == 0) {
+            d->csi_params[d->csi_count++] = -1;  // an empty first parameter
+        }
+        if (d->csi_count < CSI_PARAMS_MAX) {
+            d->csi_params[d->csi_count] = -1;
+        }
+        d->csi_count += d->csi_count <= CSI_PARAMS_MAX ? 1 : 0;
+        d->csi_digits = 0;
+    } else {
+        d->csi_unusable = true;  // ':', '<', '=', '>': no reply we asked for
     }
-    if (bytes[0] != ESC) {
-        *key = bytes[0];
-        return 1;
+}
+
+static int ground_byte(KeyDecoder* d, uint8_t b)
+{
+    if (b == ESC) {
+        d->state = KeyState::ESCAPE;
+        return KEY_NONE;
     }
-    if (len == 1) {
-        return 0;
-    }
-    switch (bytes[1]) {
+    return b;
+}
+
+// The byte after ESC: always part of the sequence it starts (Alt with a key
+// when it starts none), so it never makes a key of its own.
+static void escape_byte(KeyDecoder* d, uint8_t b)
+{
+    switch (b) {
     case '[':
-        return csi_length(bytes, len);
-    case 'O':  // SS3: cursor and F1-F4 keys in application mode
-        if (len < 3) {
-            return 0;
-        }
-        return bytes[2] >= 0x20 && bytes[2] != 0x7F ? 3 : 2;
+        start_csi(d, false);
+        break;
+    case 'O':
+        d->state = KeyState::SS3;
+        break;
     case ']':
     case 'P':
     case '_':
     case '^':
-        return string_length(bytes, len);
+        d->state = KeyState::STRING;
+        break;
     case ESC:
-        if (len >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
-            // Alt with a cursor or function key (rxvt): one sequence
-            int rest = decode_key(bytes + 1, len - 1, key);
-            *key = KEY_NONE;
-            return rest == 0 ? 0 : rest + 1;
-        }
-        *key = KEY_ESCAPE;  // Esc pressed twice: the first one counts
-        return 1;
-    default:  // Alt with a key
-        return 2;
+        d->state = KeyState::ESCAPE_TWICE;
+        break;
+    default:
+        d->state = KeyState::GROUND;  // Alt with a key
+        break;
     }
 }
 
-// Reads a decimal number of at most 6 digits at b[*i], moving *i past it; -1 when none.
-static int read_number(const uint8_t* b, int end, int* i)
+int decode_key_byte(KeyDecoder* d, uint8_t b)
 {
-    int value = -1;
-    int digits = 0;
-    while (*i < end && b[*i] >= '0' && b[*i] <= '9' && digits < 6) {
-        value = (value < 0 ? 0 : value * 10) + (b[*i] - '0');
-        *i += 1;
-        ++digits;
-    }
-    return value;
-}
-
-// The CSI b[0..n) (ESC [ ... final) as a reply; false when it is none of the three.
-static bool note_reply(const uint8_t* b, int n, TerminalReplies* replies)
-{
-    uint8_t final_byte = b[n - 1];
-    int i = 2;
-    const int end = n - 1;  // parameters and intermediates are b[2..end)
-    if (final_byte == 'y' && end - i > 6 && std::memcmp(b + i, "?2026;", 6) == 0 && b[end - 1] == '$') {
-        i += 6;
-        int mode = read_number(b, end, &i);
-        if (mode < 0 || i != end - 1) {
-            return false;
+    switch (d->state) {
+    case KeyState::GROUND:
+        return ground_byte(d, b);
+    case KeyState::ESCAPE:
+        escape_byte(d, b);
+        return KEY_NONE;
+    case KeyState::ESCAPE_TWICE:
+        if (b == '[') {
+            start_csi(d, true);  // Alt with a cursor or function key (rxvt): one sequence
+            return KEY_NONE;
         }
-        replies->sync_mode = mode;
-        return true;
-    }
-    if (final_byte == 't' && end - i > 2 && b[i] == '6' && b[i + 1] == ';') {
-        i += 2;
-        int h = read_number(b, end, &i);
-        if (h < 0 || i >= end || b[i] != ';') {
-            return false;
+        if (b == 'O') {
+            d->state = KeyState::SS3;
+            return KEY_NONE;
         }
-        ++i;
-        int w = read_number(b, end, &i);
-        if (w < 0 || i != end) {
-            return false;
-        }
-        replies->cell_w = w;
-        replies->cell_h = h;
-        return true;
-    }
-    if (final_byte == 'c' && end > i && b[i] == '?') {
-        replies->device_attributes = true;
-        return true;
-    }
-    return false;
-}
-
-int take_terminal_replies(uint8_t* bytes, int len, TerminalReplies* replies)
-{
-    int i = 0;
-    while (i < len) {
-        if (bytes[i] != ESC || i + 1 >= len || bytes[i + 1] != '[') {
-            ++i;  // typed bytes, a lone Esc among them, stay
-            continue;
-        }
-        int n = csi_length(bytes + i, len - i);
-        if (n == 0) {
-            break;  // not complete yet: the rest may still arrive
-        }
-        if (bytes[i + n - 1] >= 0x40 && note_reply(bytes + i, n, replies)) {
-            std::memmove(bytes + i, bytes + i + n, static_cast<size_t>(len - i - n));
-            len -= n;
+        d->state = KeyState::ESCAPE;  // Esc pressed, and the second ESC starts what follows
+        escape_byte(d, b);
+        return KEY_ESCAPE;
+    case KeyState::CSI:
+        if (b == 'M' && d->csi_count == 0 && !d->csi_private && d->csi_intermediate == 0) {
+            d->state = KeyState::MOUSE;  // X10 mouse report
+            d->mouse_left = 3;
+        } else if (b >= 0x30 && b <= 0x3F) {
+            csi_parameter_byte(d, b);
+        } else if (b >= 0x20 && b <= 0x2F) {
+            d->csi_unusable |= d->csi_intermediate != 0;
+            d->csi_intermediate = b;
+        } else if (b >= 0x40 && b <= 0x7E) {
+            note_reply(d, b);
+            d->state = KeyState::GROUND;
+            // A reply never comes with Alt: the ESC before it was the Esc key, typed before the reply came.
+            const bool reply = d->csi_private || b == 'c' || b == 'y' || b == 't' || b == 'R';
+            return d->csi_after_escape && reply ? KEY_ESCAPE : KEY_NONE;
         } else {
-            i += n;
+            d->state = KeyState::GROUND;  // a broken sequence ends before this byte
+            return ground_byte(d, b);
         }
+        return KEY_NONE;
+    case KeyState::MOUSE:
+        if (--d->mouse_left <= 0) {
+            d->state = KeyState::GROUND;
+        }
+        return KEY_NONE;
+    case KeyState::SS3:  // cursor and F1-F4 keys in application mode
+        d->state = KeyState::GROUND;
+        return b >= 0x20 && b != 0x7F ? KEY_NONE : ground_byte(d, b);
+    case KeyState::STRING:
+        if (b == BEL) {
+            d->state = KeyState::GROUND;
+        } else if (b == ESC) {
+            d->state = KeyState::STRING_ESCAPE;
+        }
+        return KEY_NONE;
+    case KeyState::STRING_ESCAPE:
+        if (b == '\\') {
+            d->state = KeyState::GROUND;  // ST
+        } else {
+            d->state = KeyState::ESCAPE;  // the string ended at that ESC, which starts a sequence
+            escape_byte(d, b);
+        }
+        return KEY_NONE;
     }
-    return len;
+    return KEY_NONE;
+}
+
+bool key_decoder_escape_pending(const KeyDecoder& d)
+{
+    return d.state == KeyState::ESCAPE || d.state == KeyState::ESCAPE_TWICE;
+}
+
+int decode_key_end(KeyDecoder* d)
+{
+    if (key_decoder_escape_pending(*d)) {
+        d->state = KeyState::GROUND;
+        return KEY_ESCAPE;
+    }
+    return KEY_NONE;
+}
+
+bool key_decoder_in_sequence(const KeyDecoder& d)
+{
+    return d.state != KeyState::GROUND && !key_decoder_escape_pending(d);
+}
+
+void key_decoder_drop_sequence(KeyDecoder* d)
+{
+    d->state = KeyState::GROUND;
 }

@@ -1,6 +1,8 @@
-// Key decoder: splits the bytes read from a raw terminal into keys. Escape
-// sequences (cursor and function keys, mouse and focus reports, terminal
-// replies) are swallowed whole so they never read as Esc. No OS calls.
+// Key decoder: turns the bytes read from a raw terminal into keys, one byte
+// at a time. Escape sequences (cursor and function keys, mouse and focus
+// reports, terminal replies) are swallowed whole so they never read as Esc.
+// The decoder keeps where it is inside a sequence, never the sequence's
+// bytes, so a reply of any length costs nothing to skip. No OS calls.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +10,12 @@
 constexpr int KEY_NONE = -1;  // nothing to report: no key, or a swallowed sequence
 constexpr int KEY_ESCAPE = 27;
 
-// Decodes the first key of bytes[0..len). Returns how many bytes it used and
-// stores the key (0..255, or KEY_NONE) in *key. Returns 0 when the bytes are
-// the start of a sequence that is not complete yet; a lone ESC also returns
-// 0, and the caller decides that it is a bare Esc when nothing follows it.
-int decode_key(const uint8_t* bytes, int len, int* key);
+// The keys that end the show: Esc, and q or Q for terminals (tmux, screen)
+// that hold a bare Esc back.
+inline bool is_stop_key(int key)
+{
+    return key == KEY_ESCAPE || key == 'q' || key == 'Q';
+}
 
 // What the terminal answered to the start-up queries.
 struct TerminalReplies {
@@ -22,8 +25,49 @@ struct TerminalReplies {
     bool device_attributes = false;   // the primary device attributes came back (asked last)
 };
 
-// Takes the complete replies to DECRQM 2026 (CSI ? 2026 ; Ps $ y), to CSI 16 t
-// (CSI 6 ; height ; width t) and to the primary device attributes (CSI ? ... c)
-// out of bytes[0..len), wherever they are among typed keys, and notes them in
-// *replies. Returns the new length; the other bytes stay, in order.
-int take_terminal_replies(uint8_t* bytes, int len, TerminalReplies* replies);
+enum class KeyState : uint8_t {
+    GROUND,          // between keys
+    ESCAPE,          // ESC seen
+    ESCAPE_TWICE,    // ESC ESC: Esc pressed twice, or Alt with a cursor key (rxvt)
+    CSI,             // ESC [ and its parameter and intermediate bytes
+    MOUSE,           // ESC [ M: three raw bytes follow
+    SS3,             // ESC O: one byte follows
+    STRING,          // OSC, DCS, APC, PM: up to BEL or ST (ESC backslash)
+    STRING_ESCAPE,   // ESC inside a string
+};
+
+constexpr int CSI_PARAMS_MAX = 4;  // parameters kept of a CSI; the count goes one past when there are more
+constexpr int CSI_DIGITS_MAX = 6;  // digits kept of a parameter; more mark it as no reply
+
+struct KeyDecoder {
+    KeyState state = KeyState::GROUND;
+    int mouse_left = 0;  // raw bytes of an X10 mouse report still to come
+    // Of the CSI being read, as much as recognising the start-up replies needs.
+    bool csi_after_escape = false;       // ESC ESC [: Alt with a key, or an Esc and then a reply
+    bool csi_private = false;            // '?' before the parameters
+    bool csi_unusable = false;           // too long or of a shape no reply has
+    int csi_count = 0;                   // parameters begun, CSI_PARAMS_MAX + 1: more than kept
+    int csi_params[CSI_PARAMS_MAX] = {};  // -1: empty
+    int csi_digits = 0;                  // digits of the current parameter
+    uint8_t csi_intermediate = 0;        // the one intermediate byte (0x20-0x2F), 0: none
+    TerminalReplies replies;             // the replies met so far, wherever among keys
+};
+
+// Takes the next byte. Returns the key it completes (0..255, Esc as 27) or
+// KEY_NONE (inside a sequence, or a sequence ended). A byte that cannot
+// belong to the sequence being read ends that sequence and is read on its own.
+int decode_key_byte(KeyDecoder* decoder, uint8_t byte);
+
+// Called when no more bytes are waiting: an ESC with nothing after it is the
+// Esc key (KEY_ESCAPE, and the decoder starts again); else KEY_NONE and an
+// unfinished sequence is kept for the rest to come.
+int decode_key_end(KeyDecoder* decoder);
+
+// True after an ESC (or two) that nothing has followed yet.
+bool key_decoder_escape_pending(const KeyDecoder& decoder);
+
+// True while the decoder is inside a sequence other than a lone ESC.
+bool key_decoder_in_sequence(const KeyDecoder& decoder);
+
+// Drops an unfinished sequence whose rest never came.
+void key_decoder_drop_sequence(KeyDecoder* decoder);

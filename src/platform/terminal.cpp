@@ -32,14 +32,18 @@
 constexpr int TTY_IN = 0;
 constexpr int TTY_OUT = 1;
 constexpr const char* TITLE = "tavrin - Alt+Enter please";
-constexpr int KEY_BUFFER_SIZE = 64;
+// Input is read in chunks, and at most KEY_READ_MAX bytes a frame, so a flood
+// (a paste, a long reply) is taken in quickly and still cannot hold a frame up.
+constexpr int KEY_READ_CHUNK = 4096;
+constexpr int KEY_READ_MAX = 65536;
+constexpr int ESCAPE_FOLLOW_MS = 10;             // an ESC that nothing follows this long is the Esc key
+constexpr int64_t SEQUENCE_GIVE_UP_NS = 100000000;  // an unfinished sequence idle this long is dropped
 constexpr int POLL_SLICE_MS = 100;            // a waiting write looks at the quit flag this often
 // The restore bytes wait this long at most for a terminal that does not read:
 // briefly when quitting (signals, a gone terminal), longer after Esc or the end.
 constexpr int64_t QUIT_RESTORE_WAIT_NS = 500000000;
 constexpr int64_t RESTORE_WAIT_NS = 5000000000;
 constexpr int64_t QUERY_WAIT_NS = 200000000;    // start-up queries: replies later than this are keys (swallowed)
-constexpr int QUERY_BUFFER_SIZE = 2048;  // 32 colour answers of up to 40 bytes fit
 // Mode 2026 (synchronized update), the cell size in pixels where the window
 // does not say it, and the primary device attributes last: nearly every
 // terminal answers those, and in order, so its reply says no other reply is coming.
@@ -92,8 +96,10 @@ static bool g_notice_shown = false;
 static AnsiScreen g_screen;
 static char g_out[ANSI_FRAME_MAX_BYTES];
 
-static uint8_t g_keys[KEY_BUFFER_SIZE];
-static int g_key_len = 0;
+static KeyDecoder g_decoder;
+static int g_early_keys = 0;        // keys typed before the first poll_keys (while loading)
+static bool g_early_stop = false;   // and whether one of them ends the show
+static int64_t g_last_input_ns = 0;
 
 // Async-signal-safe.
 static int64_t now_ns()
@@ -375,48 +381,31 @@ static int read_ready_input(const pollfd& p, uint8_t* buffer, int room)
     return 0;
 }
 
-// Removes the complete OSC strings (ESC ] ... BEL or ST: colour answers) from
-// bytes[0..len) and returns the new length; an unfinished one stays.
-static int drop_osc_strings(uint8_t* bytes, int len)
+// Decodes input bytes: counts the keys into *keys, and *stop when one of them ends the show.
+static void decode_input(const uint8_t* bytes, int n, int* keys, bool* stop)
 {
-    int out = 0;
-    int i = 0;
-    while (i < len) {
-        if (bytes[i] == 0x1b && i + 1 < len && bytes[i + 1] == ']') {
-            int end = -1;
-            for (int j = i + 2; j < len; ++j) {
-                if (bytes[j] == 0x07) {
-                    end = j + 1;
-                    break;
-                }
-                if (bytes[j] == 0x1b && j + 1 < len && bytes[j + 1] == '\\') {
-                    end = j + 2;
-                    break;
-                }
-            }
-            if (end < 0) {
-                break;  // the rest may still arrive
-            }
-            i = end;
-            continue;
+    for (int i = 0; i < n; ++i) {
+        int key = decode_key_byte(&g_decoder, bytes[i]);
+        if (key != KEY_NONE) {
+            *keys += 1;
+            *stop = *stop || is_stop_key(key);
         }
-        bytes[out++] = bytes[i++];
     }
-    std::memmove(bytes + out, bytes + i, static_cast<size_t>(len - i));
-    return out + (len - i);
+    g_last_input_ns = now_ns();
 }
 
 // Sends the questions (device attributes last) and waits a moment for the
-// answers. Bytes that are not answers (keys typed while loading) stay for
-// poll_key; answers that come later are swallowed by the key decoder.
+// answers. The key decoder notes its replies and the answer reader the
+// colours; keys typed while loading are counted for the first poll_keys;
+// answers that come later are swallowed as sequences.
 static void ask_terminal(const char* questions, size_t questions_len, AnswerReader* answers)
 {
     int64_t give_up = now_ns() + QUERY_WAIT_NS;
     write_all(questions, questions_len, give_up);
-    uint8_t buffer[QUERY_BUFFER_SIZE];
-    int len = 0;
-    TerminalReplies replies;
-    while (!replies.device_attributes && !g_gone && !g_quit && len < QUERY_BUFFER_SIZE) {
+    uint8_t buffer[KEY_READ_CHUNK];
+    g_decoder = KeyDecoder{};
+    const TerminalReplies& replies = g_decoder.replies;
+    while (!replies.device_attributes && !g_gone && !g_quit) {
         int64_t left = give_up - now_ns();
         if (left <= 0) {
             break;
@@ -429,17 +418,12 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
         if (ready <= 0) {
             break;
         }
-        const int n = read_ready_input(p, buffer + len, QUERY_BUFFER_SIZE - len);
+        const int n = read_ready_input(p, buffer, KEY_READ_CHUNK);
         for (int i = 0; i < n; ++i) {
-            answer_reader_byte(answers, buffer[len + i]);
+            answer_reader_byte(answers, buffer[i]);
         }
-        if (n > 0) {
-            len = drop_osc_strings(buffer, len + n);
-            len = take_terminal_replies(buffer, len, &replies);
-        }
+        decode_input(buffer, n, &g_early_keys, &g_early_stop);
     }
-    g_key_len = len < KEY_BUFFER_SIZE ? len : KEY_BUFFER_SIZE;
-    std::memcpy(g_keys, buffer, static_cast<size_t>(g_key_len));
     // 1 set, 2 reset: the terminal knows the mode. 0 is "not recognised", 3
     // and 4 "permanently" set or reset: nothing to switch.
     g_sync = replies.sync_mode == 1 || replies.sync_mode == 2;
@@ -576,7 +560,8 @@ bool open_console(const int32_t palette6[16][3], std::string* error, const Conso
     g_out_fd = open_own(TTY_OUT, O_WRONLY);
     ansi_forget(&g_screen);
     g_notice_shown = false;
-    g_key_len = 0;
+    g_early_keys = 0;
+    g_early_stop = false;
     g_resumed = 0;
     g_gone = 0;
     g_torn = 0;
@@ -673,47 +658,38 @@ void present_notice(const char* text)
     }
 }
 
-// Reads what is waiting, without waiting; poll tells first whether anything is.
-static void read_keys()
+int poll_keys(bool* stop)
 {
-    if (g_key_len >= KEY_BUFFER_SIZE) {
-        return;
-    }
-    pollfd p = {g_in_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) {
-        return;
-    }
-    g_key_len += read_ready_input(p, g_keys + g_key_len, KEY_BUFFER_SIZE - g_key_len);
-}
-
-int poll_key()
-{
-    if (g_key_len == 0) {
-        read_keys();
-    }
-    if (g_key_len == 0) {
-        return KEY_NONE;
-    }
-    int key = KEY_NONE;
-    int used = decode_key(g_keys, g_key_len, &key);
-    if (used == 0) {
-        read_keys();  // the rest of a sequence may have arrived by now
-        used = decode_key(g_keys, g_key_len, &key);
-    }
-    if (used == 0) {
-        if (g_key_len == 1) {
-            used = 1;  // ESC with nothing after it: the Esc key
-            key = KEY_ESCAPE;
-        } else if (g_key_len == KEY_BUFFER_SIZE) {
-            used = g_key_len;  // an endless sequence: drop it
-            key = KEY_NONE;
-        } else {
-            return KEY_NONE;  // wait for the rest
+    int keys = g_early_keys;
+    *stop = g_early_stop;
+    g_early_keys = 0;
+    g_early_stop = false;
+    uint8_t buffer[KEY_READ_CHUNK];
+    int taken = 0;
+    while (taken < KEY_READ_MAX) {
+        pollfd p = {g_in_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) {
+            break;
         }
+        const int n = read_ready_input(p, buffer, KEY_READ_CHUNK);
+        if (n <= 0) {
+            break;
+        }
+        taken += n;
+        decode_input(buffer, n, &keys, stop);
     }
-    std::memmove(g_keys, g_keys + used, static_cast<size_t>(g_key_len - used));
-    g_key_len -= used;
-    return key;
+    if (taken < KEY_READ_MAX && key_decoder_escape_pending(g_decoder)) {
+        // Sequences come in one write; an ESC still alone a moment later was typed.
+        pollfd p = {g_in_fd, POLLIN, 0};
+        if (poll(&p, 1, ESCAPE_FOLLOW_MS) == 0 && decode_key_end(&g_decoder) == KEY_ESCAPE) {
+            keys += 1;
+            *stop = true;
+        }
+    } else if (taken == 0 && key_decoder_in_sequence(g_decoder) &&
+               now_ns() - g_last_input_ns > SEQUENCE_GIVE_UP_NS) {
+        key_decoder_drop_sequence(&g_decoder);  // a garbled reply's rest never came: keys count again
+    }
+    return keys;
 }
 
 ColourMode console_colour_mode()

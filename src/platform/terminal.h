@@ -74,9 +74,13 @@ void present_cells(const Cell* cells, int w, int h, int stride, int left, int to
 // nothing again until the window changes or a picture was shown.
 void present_notice(const char* text);
 
-// One waiting key, or -1; never waits. A bare Esc reads as 27; cursor and
-// function keys, mouse and focus reports are swallowed and read as -1.
-int poll_key();
+// Takes all input that is waiting (64 KiB at most a call, so a flood cannot
+// hold a frame up) and returns how many keys it held; *stop is set when one
+// of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
+// mouse and focus reports and terminal replies of any length are no keys.
+// Waits only after an ESC at the end of the input, 10 ms at most, to tell
+// the Esc key from the start of a sequence.
+int poll_keys(bool* stop);
 
 // True once SIGINT, SIGTERM or SIGHUP asked the show to quit, or once a read
 // or write found the terminal gone (hung up, closed: EIO, EBADF, EPIPE, end of

@@ -228,10 +228,10 @@ const char* show_usage()
            "  -h, --help     this text\n"
            "  --version      the version\n"
            "\n"
-           "Keys: Esc ends the show; Ctrl+C ends it too, Ctrl+Z suspends it.\n"
+           "Keys: Esc or q ends the show; Ctrl+C ends it too, Ctrl+Z suspends it.\n"
            "Data: ./data in the current folder when it exists, else the installed\n"
            "data folder beside the program (../share/tavrin/data).\n"
-           "Exit status: 0 after the end of the music or Esc; 1 after Ctrl+C, a signal,\n"
+           "Exit status: 0 after the end of the music, Esc or q; 1 after Ctrl+C, a signal,\n"
            "a lost terminal or none, a missing or bad asset, or an audio error;\n"
            "2 for a bad option.\n";
 }

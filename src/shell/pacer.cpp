@@ -1,7 +1,6 @@
 // Frame pacer and frame loop over an injected clock.
 #include "shell/pacer.h"
 
-#include "platform/key_decoder.h"
 #include "shell/frame_driver.h"
 
 constexpr uint64_t NS_PER_S = 1000000000u;
@@ -43,7 +42,8 @@ LoopEnd run_frame_loop(int fps, const PacerClock& clock, const FrameLoopHooks& h
             pacer_start(&pacer, fps, clock.now_ns());
         }
         bool end = run_frame();
-        bool escape = hooks.poll_key() == KEY_ESCAPE;  // one key every frame, also the last
+        bool escape = false;
+        hooks.poll_keys(&escape);  // all waiting keys every frame, also the last
         if (end) {
             return LoopEnd::SHOW_END;
         }

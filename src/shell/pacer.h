@@ -30,15 +30,15 @@ void pacer_wait(Pacer* pacer, const PacerClock& clock);
 struct FrameLoopHooks {
     bool (*quit_requested)();  // a quit signal or a gone terminal
     bool (*resumed)();         // once after a stop and continue
-    int (*poll_key)();         // one waiting key or -1; Esc is 27
+    int (*poll_keys)(bool* stop);  // takes every waiting key; *stop: one ends the show
 };
 
 enum class LoopEnd {
     SHOW_END,  // run_frame reached the end position
-    ESCAPE,    // Esc
+    ESCAPE,    // Esc, q or Q
     QUIT,      // quit request
 };
 
-// Runs run_frame until the show ends, Esc or a quit request, reading one key
-// after every frame and pacing to fps frames a second (0: as fast as it goes).
+// Runs run_frame until the show ends, a key ends it (Esc, q, Q) or a quit
+// request, taking all waiting keys after every frame and pacing to fps frames a second (0: as fast as it goes).
 LoopEnd run_frame_loop(int fps, const PacerClock& clock, const FrameLoopHooks& hooks);

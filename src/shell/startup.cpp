@@ -92,10 +92,12 @@ int run_show(int argc, char** argv)
     music_start_playback();
 
     const PacerClock clock = {monotonic_ns, sleep_until_ns};
-    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_key};
+    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_keys};
     LoopEnd end = run_frame_loop(options.fps, clock, hooks);
     close_console();
-    if (const char* notice = console_colour_notice()) {
+    // Not after a quit: the terminal may be gone or no longer reading.
+    const char* notice = console_colour_notice();
+    if (notice != nullptr && end != LoopEnd::QUIT) {
         std::fprintf(stderr, "%s\n", notice);
     }
     return end == LoopEnd::QUIT ? 1 : 0;

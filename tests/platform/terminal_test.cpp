@@ -1,7 +1,7 @@
 // The presenter and keyboard on a pseudo-terminal of a chosen size and cell
 // shape: what open_console, the shell's presenter (through present_cells and
 // present_notice) and close_console send (picture centred, half size, double
-// width, size notice, exact enter and leave bytes), keys as poll_key reads
+// width, size notice, exact enter and leave bytes), keys as poll_keys takes
 // them, the start-up queries answered or not, and a terminal that goes away.
 #include <gtest/gtest.h>
 
@@ -280,26 +280,24 @@ TEST(Terminal, TallCellsGetSquarePixels)
     }
 }
 
-// Keys typed while the show runs: the child collects what poll_key returns
-// until Esc (or 3 s) and reports it as its exit status: 1 + count of
-// non-Esc keys seen, or 100 when Esc never came.
-TEST(Terminal, KeysReadOnePerCall)
+// Keys typed while the show runs: the child takes what poll_keys finds
+// until a key ends the show (or 3 s) and reports it as its exit status: the
+// keys counted, or 100 when none ended it.
+TEST(Terminal, KeysSplitAcrossReadsAndEsc)
 {
     auto child = [] {
         std::string error;
         if (!open_console(CONSOLE_PALETTE, &error)) {
             return 99;
         }
-        int others = 0;
+        int keys = 0;
         auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-            int key = poll_key();
-            if (key == KEY_ESCAPE) {
+            bool stop = false;
+            keys += poll_keys(&stop);
+            if (stop) {
                 close_console();
-                return 1 + others;
-            }
-            if (key != KEY_NONE) {
-                ++others;
+                return keys;
             }
         }
         close_console();
@@ -318,41 +316,50 @@ TEST(Terminal, KeysReadOnePerCall)
     int status = -1;
     std::string out = run_on_pty(80, 50, child, feed, &status);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << "only 'x' besides Esc";
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "'x' and Esc are the only keys";
     EXPECT_EQ(out.find("x"), std::string::npos) << "typed keys must not echo";
 }
 
-// Keys typed while loading (line mode, before the switch) stay queued and
-// are read one per call once the show runs; the Esc among them ends it.
+// Keys typed while loading (line mode, before the switch) are taken by the
+// first poll_keys once the show runs; a key among them that ends the show
+// (Esc, q, Q) ends it there, after a reply to the start-up queries too.
 TEST(Terminal, KeysTypedDuringLoadingAreRead)
 {
-    auto child = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // "loading"
-        std::string error;
-        if (!open_console(CONSOLE_PALETTE, &error)) {
-            return 99;
-        }
-        int keys[3] = {KEY_NONE, KEY_NONE, KEY_NONE};
-        int found = 0;
-        auto start = std::chrono::steady_clock::now();
-        while (found < 3 && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
-            int key = poll_key();
-            if (key != KEY_NONE) {
-                keys[found++] = key;
+    struct Case {
+        const char* name;
+        const char* typed;
+        int status;  // keys, + 10 when they end the show
+    } cases[] = {
+        {"letters then Esc", "ab\x1b", 13},
+        {"q", "q", 11},
+        {"Q among letters", "xQy", 13},
+        {"letters only", "xyz", 3},
+        {"a cursor key only", "\x1b[A", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = [] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // "loading"
+            std::string error;
+            if (!open_console(CONSOLE_PALETTE, &error)) {
+                return 99;
             }
-        }
-        close_console();
-        // 'a', 'b', then Esc: status 1.
-        return keys[0] == 'a' && keys[1] == 'b' && keys[2] == KEY_ESCAPE ? 1 : 10 + found;
-    };
-    auto feed = [](int master) {
-        ssize_t n = write(master, "ab\x1b", 3);
-        (void)n;
-    };
-    int status = -1;
-    run_on_pty(80, 50, child, feed, &status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+            bool stop = false;
+            int keys = poll_keys(&stop);
+            bool later_stop = false;
+            int later = poll_keys(&later_stop);
+            close_console();
+            return later != 0 || later_stop ? 98 : keys + (stop ? 10 : 0);
+        };
+        auto feed = [&c](int master) {
+            ssize_t n = write(master, c.typed, std::char_traits<char>::length(c.typed));
+            (void)n;
+        };
+        int status = -1;
+        run_on_pty(80, 50, child, feed, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
 }
 
 // Opens the console, shows one frame and prints what it learned as a line
@@ -585,7 +592,8 @@ TEST(Terminal, GoneTerminalAsksToQuit)
             }
             c ^= 0x0100;
             present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
-            poll_key();
+            bool stop = false;
+            poll_keys(&stop);
             if (console_quit_requested()) {
                 close_console();
                 _exit(7);

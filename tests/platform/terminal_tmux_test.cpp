@@ -1,16 +1,19 @@
 // The real binary in a detached tmux pane: the screen switches, cursor and
-// function keys do not end the show, Esc, Ctrl+C, SIGTERM and the end of the
-// music do, and every way out (crashes, deadly signals and stops included)
-// leaves the terminal as it was (main screen, cursor, tty settings). And in a
-// pseudo-terminal of the test's own: a terminal that stops reading, and one
-// left non-blocking by another program.
+// function keys and a long paste do not end the show, Esc (also right after
+// the paste), q, Q, Ctrl+C, SIGTERM and the end of the music do, and every
+// way out (crashes, deadly signals and stops included) leaves the terminal as
+// it was (main screen, cursor, tty settings). And in a pseudo-terminal of the
+// test's own: a terminal that stops reading, one left non-blocking by another
+// program, and one that answers the start-up queries with a garbled reply.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -273,6 +276,44 @@ TEST(TerminalTmux, ShowsPictureIgnoresCursorKeysAndEndsOnEsc)
         ASSERT_TRUE(pane.wait_for_exit("0"));
         pane.expect_restored();
     }
+}
+
+// q and Q end the show as Esc does (tmux and screen hold a bare Esc back).
+TEST(TerminalTmux, QEndsTheShowLikeEsc)
+{
+    REQUIRE_TMUX();
+    for (const char* key : {"q", "Q"}) {
+        SCOPED_TRACE(key);
+        ShowPane pane(80, 24, "");
+        ASSERT_TRUE(pane.wait_for_show());
+        pane.keys(key);
+        ASSERT_TRUE(pane.wait_for_exit("0"));
+        pane.expect_restored();
+    }
+}
+
+// A paste of 3,000 characters (no q among them) does not end the show and
+// does not hold up the Esc typed after it.
+TEST(TerminalTmux, EscAfterALongPasteEndsWithinASecond)
+{
+    REQUIRE_TMUX();
+    ShowPane pane(80, 50, "");
+    ASSERT_TRUE(pane.wait_for_show());
+    std::string text;
+    while (text.size() < 3000) {
+        text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+    }
+    text.resize(3000);
+    pane.tmux("set-buffer -b paste '" + text + "'");
+    pane.tmux("paste-buffer -d -b paste -t show");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(pane.capture(false).find("EXIT="), std::string::npos) << "the paste ended the show";
+    auto sent = std::chrono::steady_clock::now();
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0", 3000));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    EXPECT_LE(took.count(), 1000) << "Esc waited behind the paste";
+    pane.expect_restored();
 }
 
 TEST(TerminalTmux, TooSmallShowsTheSizeNeeded)
@@ -623,6 +664,8 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     // Another program left the shared terminal non-blocking. The child runs
     // the show and then says whether the flags came back as it found them.
     PtyShow show = start_show_on_pty(false, [](const char* binary) {
+        // 24-bit colour, so no palette answers are needed and no colour notice follows the show.
+        setenv("COLORTERM", "truecolor", 1);
         int before = fcntl(0, F_GETFL) | O_NONBLOCK;
         fcntl(0, F_SETFL, before);
         pid_t pid = fork();
@@ -678,7 +721,13 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     size_t report = out.rfind("\r\nFLAGS=");
     ASSERT_NE(report, std::string::npos);
     std::string shown = out.substr(0, report);
-    const std::string leave = "\x1b[?2026l\x1b[?2026l\x1b[0m\x1b]104\x1b\\\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+    // The last frame's end, then the leave bytes: the palette was set and not
+    // answered for, so every entry is reset, one by one after all at once.
+    std::string leave = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b]104\x1b\\";
+    for (int n = 0; n < 16; ++n) {
+        leave += "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    }
+    leave += "\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
     ASSERT_GE(shown.size(), leave.size());
     EXPECT_EQ(shown.substr(shown.size() - leave.size()), leave) << "the restore bytes, whole and last";
     // Every frame whole: begins and ends pair up, in order, none cut off.
@@ -696,6 +745,91 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     }
     EXPECT_GE(begins, 20u);
     EXPECT_EQ(shown.find('\x18'), std::string::npos) << "no frame was cut off";
+}
+
+// A terminal that answers the start-up queries with a garbled reply: 64 KiB
+// of noise in a string (q and Q among it) and in a parameter list, a cell
+// size with a 5,000-digit parameter, then the device attributes. The show
+// runs, and an Esc typed after all that ends it within a second.
+TEST(TerminalPty, EscAfterAGarbledStartUpReplyEndsWithinASecond)
+{
+    ScopedDataDir dir;
+    dir.link_real_data();
+    PtyShow show = start_show_on_pty(false, [](const char* binary) {
+        execl(binary, binary, static_cast<char*>(nullptr));
+        return 127;
+    });
+    ASSERT_GT(show.pid, 0);
+    std::string out;
+    ASSERT_TRUE(read_until(show.master, &out, "\x1b[16t\x1b[c", 30000)) << out;
+    std::string reply = "\x1b]";
+    for (int i = 0; i < 32768; ++i) {
+        // Every byte value but the string's ends (BEL, ESC) and those the tty
+        // itself turns into signals (Ctrl+C, Ctrl+backslash, Ctrl+Z): controls and UTF-8 included.
+        auto b = static_cast<char>((i * 131 + 7) & 0xff);
+        const bool special = b == '\x07' || b == '\x1b' || b == '\x03' || b == '\x1c' || b == '\x1a';
+        reply += special ? 'q' : b;
+    }
+    reply += "\x1b\\\x1b[?2026;";
+    while (reply.size() < 65536) {
+        reply += "9;:<=>?";  // parameter bytes only: a final byte would end it
+    }
+    reply += "$y\x1b[6;" + std::string(5000, '7') + ";8t\x1b[?62;22c";
+    // Written while the show's output is read, so neither side waits on the
+    // other; given up after 10 s, should the show stop reading.
+    fcntl(show.master, F_SETFL, fcntl(show.master, F_GETFL) | O_NONBLOCK);
+    std::thread writer([&] {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (size_t done = 0; done < reply.size() && std::chrono::steady_clock::now() < give_up;) {
+            pollfd p = {show.master, POLLOUT, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                continue;
+            }
+            ssize_t n = write(show.master, reply.data() + done, reply.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+                break;
+            }
+        }
+    });
+    auto drain_for = [&](int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p = {show.master, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) {
+                continue;
+            }
+            ssize_t n = read(show.master, buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    };
+    drain_for(1500);
+    writer.join();
+    int status = -1;
+    ASSERT_FALSE(wait_exit(show.pid, &status, 0))
+        << "the reply ended the show, status " << status << ": " << out.substr(out.size() > 300 ? out.size() - 300 : 0);
+    ASSERT_EQ(write(show.master, "\x1b", 1), 1);
+    auto sent = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - sent < std::chrono::seconds(5)) {
+        drain_for(20);
+        ended = waitpid(show.pid, &status, WNOHANG) == show.pid;
+    }
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    if (!ended) {
+        kill(show.pid, SIGKILL);
+        waitpid(show.pid, &status, 0);
+    }
+    close(show.master);
+    ASSERT_TRUE(ended) << "still running 5 s after Esc";
+    EXPECT_LE(took.count(), 1000) << "Esc waited behind the reply";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The terminal columns the show prints picture cells into once on its own

@@ -26,7 +26,7 @@ struct FakeWorld {
     std::vector<uint64_t> work;
     std::vector<uint64_t> frame_starts;  // when run_frame read the clock
     std::vector<uint64_t> sleeps;        // deadlines asked for
-    int esc_at_frame = -1;               // poll_key gives Esc after this frame
+    int esc_at_frame = -1;               // poll_keys gives Esc after this frame
     int quit_after_frames = 1000;
     int resume_at_frame = -1;            // console_resumed is true before this frame
     int frames_done = 0;
@@ -70,10 +70,14 @@ bool fake_resumed()
     g_world.now += 2000 * MS;  // stopped for 2 s
     return true;
 }
-int fake_key() { return g_world.frames_done - 1 == g_world.esc_at_frame ? 27 : -1; }
+int fake_keys(bool* stop)
+{
+    *stop = g_world.frames_done - 1 == g_world.esc_at_frame;
+    return *stop ? 1 : 0;
+}
 
 const PacerClock FAKE_CLOCK = {fake_now_ns, fake_sleep_until_ns};
-const FrameLoopHooks FAKE_HOOKS = {fake_quit, fake_resumed, fake_key};
+const FrameLoopHooks FAKE_HOOKS = {fake_quit, fake_resumed, fake_keys};
 
 LoopEnd run_world(int fps, FakeWorld world)
 {
