@@ -267,6 +267,8 @@ TEST(Terminal, TallCellsGetSquarePixels)
         {"80x50, 8x16: pairs", 80, 50, 8, 16, "\x1b[13;1H" + white_row, "AA"},
         {"80x50, cells not said: pairs", 80, 50, 0, 0, "\x1b[13;1H" + white_row, "AA"},
         {"80x24, 7x14: pairs, 24 rows", 80, 24, 7, 14, "\x1b[1;1H" + white_row, "AA"},
+        // Two rows short (a tmux pane under its status line): 23 rows of pairs.
+        {"80x23, cells not said: pairs, 23 rows", 80, 23, 0, 0, "\x1b[23;1H" + std::string(80, ' '), "\x1b[24;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
