@@ -77,6 +77,18 @@ def show_colours():
     return colours
 
 
+def with_shade_mixes(colours):
+    """The colours and their light, medium and dark shade mixes (1/4, 1/2, 3/4
+    of one over another): terminals that draw the shade characters themselves
+    (kitty, alacritty, VTE, konsole, mlterm) fill the cell with the mix."""
+    out = set(colours)
+    for f in colours:
+        for b in colours:
+            for k in (1, 2, 3):
+                out.add(tuple((f[i] * k + b[i] * (4 - k)) // 4 for i in range(3)))
+    return list(out)
+
+
 def screenshot(display, path):
     data = subprocess.run(["import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"],
                           capture_output=True, check=True).stdout
@@ -196,7 +208,8 @@ def picture_box(images, exclude, region):
 
 
 def honoured(img, box, colours):
-    """Share of the box's coloured pixels (not near black) that are near a show colour."""
+    """Share of the box's coloured pixels (not near black) that are near a show
+    colour (or one of their shade mixes)."""
     w, _, px = img
     total = hits = 0
     kind = {}
@@ -294,7 +307,7 @@ def run_one(name, command, display, work, cols, rows, seconds, shots, colours):
         exclude = [default_bg] if default_bg is not None else []
         box = picture_box(images, exclude, region)
         if box is not None and cell_w:
-            bw, bh = box[2] - box[0] + 2, box[3] - box[1] + 2
+            bw, bh = box[2] - box[0] + STEP, box[3] - box[1] + STEP
             result["aspect"] = bw / bh
             result["cells_w"] = round(bw / cell_w)
             result["layout"] = layout_name(result["cells_w"], 50)
@@ -334,6 +347,42 @@ def run_one(name, command, display, work, cols, rows, seconds, shots, colours):
     return result
 
 
+def load_png(path):
+    return parse_ppm(subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                                    check=True).stdout)
+
+
+def analyse_shots(folder, name, cols, rows, colours):
+    """The picture figures from the screenshots a run saved (--shots)."""
+    result = {"name": name}
+    before_path = os.path.join(folder, f"{name}-before.png")
+    if not os.path.exists(before_path):
+        return None
+    before = load_png(before_path)
+    swatches_before, cell_w, default_bg, origin_x = find_swatches(before)
+    if not cell_w:
+        return result
+    region = (int(origin_x), 0, int(origin_x + (cols + 1) * cell_w), int((rows + 2) * cell_w * 2.6))
+    images = [load_png(os.path.join(folder, f"{name}-show{k}.png")) for k in range(4)
+              if os.path.exists(os.path.join(folder, f"{name}-show{k}.png"))]
+    box = picture_box(images, [default_bg], region) if images else None
+    if box is not None:
+        bw, bh = box[2] - box[0] + STEP, box[3] - box[1] + STEP
+        result["aspect"] = bw / bh
+        result["cells_w"] = round(bw / cell_w)
+        result["layout"] = layout_name(result["cells_w"], 50)
+        if result["cells_w"] == 80:
+            result["layout"] = "1x1" if result["aspect"] < 1.0 else "1x2"
+        result["honoured"] = max(honoured(img, box, colours) for img in images)
+    after_path = os.path.join(folder, f"{name}-after.png")
+    if os.path.exists(after_path):
+        swatches_after, _, _, _ = find_swatches(load_png(after_path))
+        if swatches_before and swatches_after:
+            same = sum(1 for a, b in zip(swatches_before, swatches_after) if near(a, b, 2))
+            result["restored"] = f"{same}/16"
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--only", default="")
@@ -342,10 +391,16 @@ def main():
     parser.add_argument("--seconds", type=float, default=10.0)
     parser.add_argument("--shots", default="")
     parser.add_argument("--display", default=":93")
+    parser.add_argument("--analyse", default="",
+                        help="only figure the pictures from the screenshots of an earlier --shots run")
     parser.add_argument("show_args", nargs="*")
     a = parser.parse_args()
     cols, rows = (int(v) for v in a.size.split("x"))
-    colours = show_colours()
+    colours = with_shade_mixes(show_colours())
+    if a.analyse:
+        print_table([r for r in (analyse_shots(a.analyse, n, cols, rows, colours)
+                                 for n in terminals(cols, rows, "x")) if r is not None])
+        return
     work = tempfile.mkdtemp(prefix="tavrin-matrix-")
     if a.shots:
         os.makedirs(a.shots, exist_ok=True)
@@ -383,6 +438,10 @@ def main():
         xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
 
+    print_table(rows_out)
+
+
+def print_table(rows_out):
     print(f"| terminal | palette honoured | layout | aspect | palette restored | exit | show CPU | terminal CPU | terminal stderr lines |")
     print("|---|---|---|---|---|---|---|---|---|")
     for r in rows_out:

@@ -123,12 +123,13 @@ void answer_reader_byte(AnswerReader* r, uint8_t byte)
         }
         return;
     case OSC_ESCAPE:
-        if (byte == '\\' && kept_whole(r)) {
+        // ESC backslash ends the string; a bare ESC (urxvt answers so) ends it
+        // too, and the byte after it starts whatever comes next.
+        if (kept_whole(r)) {
             note_osc(r);
         }
-        // ESC and anything but a backslash: the string was cut off, and
-        // that ESC starts whatever comes next.
-        r->state = byte == '\\' ? GROUND : (r->len = 0, byte == ']' ? OSC : byte == '[' ? CSI : GROUND);
+        r->len = 0;
+        r->state = byte == '\\' ? GROUND : byte == ']' ? OSC : byte == '[' ? CSI : byte == ESC ? ESCAPE : GROUND;
         return;
     case CSI:
         if (byte >= 0x40 && byte <= 0x7E) {

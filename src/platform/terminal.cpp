@@ -76,12 +76,13 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
     present_cell_answer(g_cell_w, g_cell_h);
 }
 
-// "ESC ] 4 ; n ; ? ST" for the 16 entries.
+// "ESC ] 4 ; n ; ? BEL" for the 16 entries. BEL, not ST: urxvt ends its
+// answer to an ST question with a bare ESC, which would run into the next reply.
 static size_t append_colour_questions(char* buffer, size_t used, size_t cap)
 {
     for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
         char text[24];
-        std::snprintf(text, sizeof text, "\x1b]4;%d;?\x1b\\", entry);
+        std::snprintf(text, sizeof text, "\x1b]4;%d;?\x07", entry);
         used = tty_append(buffer, used, cap, text);
     }
     return used;

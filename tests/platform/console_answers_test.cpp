@@ -82,6 +82,12 @@ TEST(ConsoleAnswers, RepliesAmongKeysInAnyPieces)
         EXPECT_EQ(others, 0);
         EXPECT_EQ(r.attributes_class, 64);
     }
+    // urxvt ends an answer with a bare ESC, right before the next reply's ESC.
+    AnswerReader bare = read_all("\x1b]4;0;rgb:0000/0000/0000\x1b\x1b]4;1;rgb:cdcd/0000/0000\x1b\x1b[?1;2c");
+    EXPECT_EQ(bare.answers[0], 1);
+    EXPECT_EQ(bare.answers[1], 1);
+    EXPECT_EQ(bare.colour[0][1][0], 0xcdcd);
+    EXPECT_EQ(bare.attributes_class, 1);
     EXPECT_EQ(read_all("\x1b[?6c").attributes_class, 6);
     EXPECT_EQ(read_all("\x1b[?1;2c").attributes_class, 1);
     EXPECT_EQ(read_all("\x1b[6;16;8t\x1b[?2026;2$y").attributes_class, -1);

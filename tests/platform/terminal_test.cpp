@@ -154,12 +154,12 @@ static int present_one_frame()
     return 0;
 }
 
-// The 16 colour questions, "ESC ] 4 ; n ; ? ST".
+// The 16 colour questions, "ESC ] 4 ; n ; ? BEL".
 static std::string colour_questions()
 {
     std::string q;
     for (int n = 0; n < 16; ++n) {
-        q += "\x1b]4;" + std::to_string(n) + ";?\x1b\\";
+        q += "\x1b]4;" + std::to_string(n) + ";?\x07";
     }
     return q;
 }
