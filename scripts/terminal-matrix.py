@@ -77,18 +77,6 @@ def show_colours():
     return colours
 
 
-def with_shade_mixes(colours):
-    """The colours and their light, medium and dark shade mixes (1/4, 1/2, 3/4
-    of one over another): terminals that draw the shade characters themselves
-    (kitty, alacritty, VTE, konsole, mlterm) fill the cell with the mix."""
-    out = set(colours)
-    for f in colours:
-        for b in colours:
-            for k in (1, 2, 3):
-                out.add(tuple((f[i] * k + b[i] * (4 - k)) // 4 for i in range(3)))
-    return list(out)
-
-
 def screenshot(display, path):
     data = subprocess.run(["import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"],
                           capture_output=True, check=True).stdout
@@ -209,7 +197,8 @@ def picture_box(images, exclude, region):
 
 def honoured(img, box, colours):
     """Share of the box's coloured pixels (not near black) that are near a show
-    colour (or one of their shade mixes)."""
+    colour. Terminals that draw the shade characters themselves fill a cell
+    with the mix of its two colours, which counts as not the show's."""
     w, _, px = img
     total = hits = 0
     kind = {}
@@ -396,7 +385,7 @@ def main():
     parser.add_argument("show_args", nargs="*")
     a = parser.parse_args()
     cols, rows = (int(v) for v in a.size.split("x"))
-    colours = with_shade_mixes(show_colours())
+    colours = show_colours()
     if a.analyse:
         print_table([r for r in (analyse_shots(a.analyse, n, cols, rows, colours)
                                  for n in terminals(cols, rows, "x")) if r is not None])

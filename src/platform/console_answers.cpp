@@ -187,13 +187,13 @@ PaletteCheck check_palette(const AnswerReader& reader, const int set_rgb[PALETTE
     bool all_set = true;
     for (int n = 0; n < PALETTE_ENTRIES; ++n) {
         any = any || reader.answers[n] > 0;
-        if (reader.answers[n] < 2) {
+        if (reader.answers[n] < 1) {
             all_set = false;
             continue;
         }
         for (int k = 0; k < 3; ++k) {
             // 16 bits to 8, rounded: 0xabab and 0xab00-0xab7f alike read as 0xab.
-            const int got = (reader.colour[1][n][k] * 255 + 32767) / 65535;
+            const int got = (reader.colour[0][n][k] * 255 + 32767) / 65535;
             const int diff = got - set_rgb[n][k];
             if (diff < -1 || diff > 1) {
                 all_set = false;

@@ -37,9 +37,9 @@ bool parse_rgb_spec(const char* text, int len, uint16_t out[3]);
 // colours (unchanged: the terminal ignores OSC 4), or not answered.
 enum class PaletteCheck { TAKEN, NOT_TAKEN, NOT_ANSWERED };
 
-// asked: 2 when each entry was asked before and after setting it. set_rgb:
-// the 8-bit colours set, per ANSI entry. An entry counts as set when its
-// second answer is within 1 of the set colour in 8 bits.
+// reader: the answers to the questions asked after setting the palette.
+// set_rgb: the 8-bit colours set, per ANSI entry. An entry counts as set
+// when its first answer is within 1 of the set colour in 8 bits.
 PaletteCheck check_palette(const AnswerReader& reader, const int set_rgb[PALETTE_ENTRIES][3]);
 
 // The colour mode for a terminal whose palette check came out as check:

@@ -45,7 +45,7 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
     int64_t give_up = tty_now_ns() + QUERY_WAIT_NS;
     tty_write_all(questions, questions_len, give_up);
     uint8_t buffer[KEY_READ_CHUNK];
-    keys_start();
+    keys_new_round();
     const TerminalReplies& replies = keys_replies();
     while (!replies.device_attributes && !g_gone && !g_quit) {
         int64_t left = give_up - tty_now_ns();
@@ -102,12 +102,22 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
     const bool use_palette = choice == ColourChoice::AUTO || choice == ColourChoice::PALETTE;
     const bool check_back = choice == ColourChoice::AUTO;
 
-    // Up to 32 colour questions, the palette, three more questions.
-    char questions[3 * ANSI_PALETTE_MAX_BYTES + 64];
+    // The originals first, in a round of their own: some terminals (alacritty)
+    // answer every question of a write with the colours as they are once the
+    // whole write is done, so a question sent with the palette would come back
+    // as set.
+    AnswerReader originals;
+    if (use_palette) {
+        char first[ANSI_PALETTE_MAX_BYTES];
+        size_t first_len = append_colour_questions(first, 0, sizeof first);
+        first_len = tty_append(first, first_len, sizeof first, ATTRIBUTES_QUERY);
+        ask_terminal(first, first_len, &originals);
+    }
+    // The palette, the colour questions again, three more questions.
+    char questions[2 * ANSI_PALETTE_MAX_BYTES + 64];
     const size_t cap = sizeof questions;
     size_t n = 0;
     if (use_palette) {
-        n = append_colour_questions(questions, n, cap);  // the originals, to give back
         char palette[ANSI_PALETTE_MAX_BYTES];
         size_t palette_len = ansi_palette_sequence(palette6, palette);
         n = tty_append(questions, n, cap, palette, palette_len);
@@ -120,15 +130,15 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
         n = tty_append(questions, n, cap, CELL_QUERY);
     }
     n = tty_append(questions, n, cap, ATTRIBUTES_QUERY);
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        g_original_known[entry] = use_palette && originals.answers[entry] > 0;
+        std::memcpy(g_original_colours[entry], originals.colour[0][entry], sizeof g_original_colours[entry]);
+    }
     g_palette_set = use_palette;
     rebuild_terminal_bytes(palette6, false);  // from here on, a quit gives the palette back
     AnswerReader answers;
     ask_terminal(questions, n, &answers);
 
-    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
-        g_original_known[entry] = use_palette && answers.answers[entry] == (check_back ? 2 : 1);
-        std::memcpy(g_original_colours[entry], answers.colour[0][entry], sizeof g_original_colours[entry]);
-    }
     switch (choice) {
     case ColourChoice::AUTO: {
         int set_rgb[PALETTE_ENTRIES][3];

@@ -38,6 +38,11 @@ void keys_take_early(const uint8_t* bytes, int n)
     decode_input(bytes, n, &g_early_keys, &g_early_stop);
 }
 
+void keys_new_round()
+{
+    g_decoder.replies = TerminalReplies{};
+}
+
 const TerminalReplies& keys_replies()
 {
     return g_decoder.replies;

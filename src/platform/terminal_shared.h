@@ -70,3 +70,4 @@ void keys_start();
 // Decodes bytes read at start-up: keys count for the first poll_keys, replies are noted.
 void keys_take_early(const uint8_t* bytes, int n);
 const TerminalReplies& keys_replies();
+void keys_new_round();  // forgets the replies of an earlier round of questions

@@ -110,20 +110,16 @@ SetColours console_colours()
     return set;
 }
 
-// Answers for every entry: the first with original, the second with second
+// The answers after setting, for the first entries: the colours given
 // (16-bit channels from 8-bit ones times 257, plus skew).
-std::string answers(const SetColours& second, int skew, int entries = PALETTE_ENTRIES)
+std::string answers(const SetColours& colours, int skew, int entries = PALETTE_ENTRIES)
 {
     std::string out;
     char text[64];
     for (int n = 0; n < entries; ++n) {
-        std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:1234/1234/1234\x1b\\", n);
-        out += text;
-    }
-    for (int n = 0; n < entries; ++n) {
         int c[3];
         for (int k = 0; k < 3; ++k) {
-            c[k] = second.rgb[n][k] * 257 + skew;
+            c[k] = colours.rgb[n][k] * 257 + skew;
             c[k] = c[k] < 0 ? 0 : c[k] > 0xffff ? 0xffff : c[k];
         }
         std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", n, c[0], c[1], c[2]);

@@ -55,25 +55,24 @@ static size_t count(const std::string& s, const std::string& what)
     return n;
 }
 
-// The colour answers to every question in out, in the order asked.
-static std::string colour_answers(const std::string& out, PaletteAnswer palette)
+// The colour answers to the questions in out[from, to), in the order asked:
+// as set when palette says so and the entry was set before the question.
+static std::string colour_answers(const std::string& out, size_t from, size_t to, PaletteAnswer palette)
 {
     std::string answers;
     if (palette == PaletteAnswer::NONE) {
         return answers;
     }
-    int asked[16] = {};
-    for (size_t at = out.find("\x1b]4;"); at != std::string::npos; at = out.find("\x1b]4;", at + 1)) {
+    for (size_t at = out.find("\x1b]4;", from); at != std::string::npos && at < to; at = out.find("\x1b]4;", at + 1)) {
         size_t semi = out.find(';', at + 4);
         int n = std::stoi(out.substr(at + 4, semi - at - 4));
         if (out.compare(semi + 1, 1, "?") != 0 || n < 0 || n > 15) {
             continue;  // a colour being set
         }
         std::string colour = original_colour(n);
-        if (asked[n]++ > 0 && palette == PaletteAnswer::AS_SET) {
-            // As set: the value of the last "ESC ] 4 ; n ; rgb:" before this question.
-            std::string set = "\x1b]4;" + std::to_string(n) + ";rgb:";
-            size_t s = out.rfind(set, at);
+        std::string set = "\x1b]4;" + std::to_string(n) + ";rgb:";
+        size_t s = out.rfind(set, at);
+        if (palette == PaletteAnswer::AS_SET && s != std::string::npos) {
             colour = out.substr(s + set.size() - 4, 12);
         }
         answers += "\x1b]4;" + std::to_string(n) + ";" + colour + "\x1b\\";
@@ -83,9 +82,9 @@ static std::string colour_answers(const std::string& out, PaletteAnswer palette)
 
 // Runs child() in a process whose stdin and stdout are a new pseudo-terminal
 // of the given size (cells of cell_w x cell_h pixels; 0: not said); returns
-// everything it wrote. feed(master) may type keys. Once the device attributes
-// are asked, the terminal answers the colour questions as palette says and
-// then with answer (nothing when both are empty).
+// everything it wrote. feed(master) may type keys. Each time the device
+// attributes are asked, the terminal answers the colour questions asked
+// since the last time as palette says, then with answer.
 template <typename Child, typename Feed>
 static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* status,
                               int cell_w = 0, int cell_h = 0,
@@ -103,14 +102,15 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     }
     feed(master);
     char buffer[4096];
-    bool answered = false;
+    size_t answered_to = 0;  // every round of questions up to here was answered
     for (;;) {
         ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             out.append(buffer, static_cast<size_t>(n));
-            if (!answered && out.find(ATTRIBUTES_QUERY) != std::string::npos) {
-                answered = true;
-                std::string all = colour_answers(out, palette) + answer;
+            for (size_t at = out.find(ATTRIBUTES_QUERY, answered_to); at != std::string::npos;
+                 at = out.find(ATTRIBUTES_QUERY, answered_to)) {
+                std::string all = colour_answers(out, answered_to, at, palette) + answer;
+                answered_to = at + ATTRIBUTES_QUERY.size();
                 ssize_t w = write(master, all.data(), all.size());
                 (void)w;
             }
@@ -177,7 +177,7 @@ static bool asks_resize(const std::string& out)
 }
 
 static const std::string ENTER_START =
-    "\x1b[?1049h\x1b[?25l\x1b[?7l" + colour_questions() + "\x1b]4;0;rgb:00/00/00\x1b\\";
+    "\x1b[?1049h\x1b[?25l\x1b[?7l" + colour_questions() + "\x1b[c\x1b]4;0;rgb:00/00/00\x1b\\";
 
 // The palette given back: all reset, then each entry set to what the
 // terminal answered, or reset on its own where it did not answer.
