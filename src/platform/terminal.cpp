@@ -1,6 +1,7 @@
 // The terminal's start-up questions and their answers: what is asked (the
-// palette's entries before and after setting them, mode 2026, the cell size,
-// the device attributes last, all in one wait of 200 ms at most) and what
+// palette's entries before setting them, in a round of their own; then the
+// entries after setting them, mode 2026, the cell size, the device
+// attributes last; each round one wait of 200 ms at most) and what
 // the answers decide: the colour mode and its escape strings, what the
 // session gives back at exit, the title. Owns the colour mode and the cell
 // size the terminal answered.

@@ -33,8 +33,9 @@ struct ConsoleSettings {
 // most, whether it knows synchronized updates (mode 2026; the codes are sent
 // only then), its cell size in pixels (unless the window says), its device
 // attributes (asked last) and, where the palette is used, the colours of
-// entries 0-15 before and after setting them to palette6 (the 16 console
-// colours in 6-bit levels, see ansi_palette_sequence). The answers decide
+// entries 0-15 after setting them to palette6 (the 16 console colours in
+// 6-bit levels, see ansi_palette_sequence); the colours as they were come
+// from a round of questions of their own before that (200 ms at most too). The answers decide
 // the colour mode (settings.colour AUTO): the palette where it came back as
 // set, else 24-bit where COLORTERM says truecolor or 24bit, else the 256
 // colours where TERM says so, else the terminal's own 16. The window title
