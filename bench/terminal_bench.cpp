@@ -65,6 +65,30 @@ static void BM_EncodeChangedCells(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeChangedCells)->Arg(2)->Arg(30)->ArgName("speed_x100");
 
+// The shipped encoder in each colour mode (0 palette, 1 24-bit, 2 24-bit
+// with blended shades, 3 the 256 colours): the escape strings come from a
+// table built once, so only the bytes differ.
+static void BM_EncodeChangedCellsByColourMode(benchmark::State& state)
+{
+    auto frames = plasma_frames(0.3);
+    static AnsiColours colours;
+    const ColourMode modes[] = {ColourMode::PALETTE, ColourMode::RGB, ColourMode::RGB, ColourMode::CUBE256};
+    ansi_build_colours(&colours, modes[state.range(0)], CONSOLE_PALETTE, state.range(0) == 2);
+    AnsiScreen screen;
+    screen.colours = &colours;
+    size_t bytes = 0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        size_t n = ansi_encode_frame(&screen, frames[frame % PLASMA_FRAMES].data(), FRAME_W, FRAME_H,
+                                     FRAME_W, 0, 0, g_bench_out);
+        benchmark::DoNotOptimize(n);
+        bytes += n;
+        ++frame;
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frame);
+}
+BENCHMARK(BM_EncodeChangedCellsByColourMode)->DenseRange(0, 3)->ArgName("mode");
+
 // The same encoder repainting everything each frame (what a resize costs).
 static void BM_EncodeFullRepaint(benchmark::State& state)
 {

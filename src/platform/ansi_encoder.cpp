@@ -40,7 +40,7 @@ constexpr uint16_t CP437_TO_UNICODE[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// A short escape string or character, copied as a whole.
+// A character as UTF-8, copied as a whole.
 struct ShortSeq {
     uint8_t len;
     char bytes[11];
@@ -48,9 +48,6 @@ struct ShortSeq {
 
 struct AnsiTables {
     ShortSeq utf8[256];  // by code page 437 character
-    ShortSeq fg[16];     // "ESC[3xm" / "ESC[9xm", by console colour
-    ShortSeq bg[16];     // "ESC[4xm" / "ESC[10xm"
-    ShortSeq both[256];  // "ESC[3x;4xm", by attribute byte (fg low nibble, bg high)
 };
 
 constexpr void seq_put(ShortSeq& s, char c)
@@ -58,7 +55,19 @@ constexpr void seq_put(ShortSeq& s, char c)
     s.bytes[s.len++] = c;
 }
 
-constexpr void seq_put_number(ShortSeq& s, int v)
+constexpr void seq_put(ColourSeq& s, char c)
+{
+    s.bytes[s.len++] = c;
+}
+
+constexpr void seq_put(ColourSeq& s, const char* text)
+{
+    while (*text != '\0') {
+        seq_put(s, *text++);
+    }
+}
+
+constexpr void seq_put_number(ColourSeq& s, int v)
 {
     if (v >= 100) {
         seq_put(s, static_cast<char>('0' + v / 100));
@@ -96,29 +105,156 @@ constexpr AnsiTables make_tables()
             seq_put(s, static_cast<char>(0x80 | (u & 0x3F)));
         }
     }
-    for (int c = 0; c < 16; ++c) {
-        seq_put(t.fg[c], '\x1b');
-        seq_put(t.fg[c], '[');
-        seq_put_number(t.fg[c], sgr_fg_code(c));
-        seq_put(t.fg[c], 'm');
-        seq_put(t.bg[c], '\x1b');
-        seq_put(t.bg[c], '[');
-        seq_put_number(t.bg[c], sgr_bg_code(c));
-        seq_put(t.bg[c], 'm');
-    }
-    for (int a = 0; a < 256; ++a) {
-        ShortSeq& s = t.both[a];
-        seq_put(s, '\x1b');
-        seq_put(s, '[');
-        seq_put_number(s, sgr_fg_code(a & 15));
-        seq_put(s, ';');
-        seq_put_number(s, sgr_bg_code(a >> 4));
-        seq_put(s, 'm');
-    }
     return t;
 }
 
 static constexpr AnsiTables TABLES = make_tables();
+
+// One colour's SGR parameters: "3x"/"9x" (or "4x"/"10x") in the 16-colour
+// modes, "38;2;r;g;b" in 24-bit, "38;5;n" in 256.
+struct ColourCodes {
+    ColourMode mode;
+    int rgb[16][3];   // RGB
+    int index[16];    // CUBE256
+};
+
+constexpr void put_colour(ColourSeq& s, const ColourCodes& codes, int console, bool background)
+{
+    switch (codes.mode) {
+    case ColourMode::RGB:
+        seq_put(s, background ? "48;2;" : "38;2;");
+        seq_put_number(s, codes.rgb[console][0]);
+        seq_put(s, ';');
+        seq_put_number(s, codes.rgb[console][1]);
+        seq_put(s, ';');
+        seq_put_number(s, codes.rgb[console][2]);
+        return;
+    case ColourMode::CUBE256:
+        seq_put(s, background ? "48;5;" : "38;5;");
+        seq_put_number(s, codes.index[console]);
+        return;
+    case ColourMode::PALETTE:
+    case ColourMode::ANSI16:
+        break;
+    }
+    seq_put_number(s, background ? sgr_bg_code(console) : sgr_fg_code(console));
+}
+
+constexpr void make_colours(AnsiColours& t, const ColourCodes& codes)
+{
+    t = AnsiColours{};
+    for (int c = 0; c < 16; ++c) {
+        seq_put(t.fg[c], "\x1b[");
+        put_colour(t.fg[c], codes, c, false);
+        seq_put(t.fg[c], 'm');
+        seq_put(t.bg[c], "\x1b[");
+        put_colour(t.bg[c], codes, c, true);
+        seq_put(t.bg[c], 'm');
+    }
+    for (int a = 0; a < 256; ++a) {
+        ColourSeq& s = t.both[a];
+        seq_put(s, "\x1b[");
+        put_colour(s, codes, a & 15, false);
+        seq_put(s, ';');
+        put_colour(s, codes, a >> 4, true);
+        seq_put(s, 'm');
+    }
+    seq_put(t.clear, "\x1b[0;");
+    put_colour(t.clear, codes, 0, true);
+    seq_put(t.clear, 'm');
+    seq_put(t.notice, "\x1b[0;");
+    put_colour(t.notice, codes, 7, false);
+    seq_put(t.notice, ';');
+    put_colour(t.notice, codes, 0, true);
+    seq_put(t.notice, 'm');
+}
+
+constexpr AnsiColours make_palette_colours()
+{
+    AnsiColours t{};
+    make_colours(t, ColourCodes{ColourMode::PALETTE, {}, {}});
+    return t;
+}
+
+static constexpr AnsiColours PALETTE_COLOURS = make_palette_colours();
+
+void ansi_console_rgb(const int32_t palette6[16][3], int console, int rgb[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        int32_t level = palette6[console][k];
+        if (level < 0 || level > 63) {
+            level = 21;  // the converters leave dark grey out; the terminal still needs one
+        }
+        rgb[k] = (level * 255 + 31) / 63;
+    }
+}
+
+int ansi_nearest_256(int r, int g, int b)
+{
+    constexpr int LEVELS[6] = {0, 95, 135, 175, 215, 255};
+    auto square = [](int v) { return v * v; };
+    int best = 16;
+    int best_d = 1 << 30;
+    for (int i = 16; i < 256; ++i) {
+        int cr, cg, cb;
+        if (i < 232) {
+            cr = LEVELS[(i - 16) / 36];
+            cg = LEVELS[(i - 16) / 6 % 6];
+            cb = LEVELS[(i - 16) % 6];
+        } else {
+            cr = cg = cb = 8 + 10 * (i - 232);
+        }
+        int d = square(r - cr) + square(g - cg) + square(b - cb);
+        if (d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette6[16][3],
+                        bool blend_shades)
+{
+    ColourCodes codes{mode, {}, {}};
+    for (int c = 0; c < 16; ++c) {
+        ansi_console_rgb(palette6, c, codes.rgb[c]);
+        codes.index[c] = ansi_nearest_256(codes.rgb[c][0], codes.rgb[c][1], codes.rgb[c][2]);
+    }
+    make_colours(*out, codes);
+    out->blend_shades = blend_shades && mode == ColourMode::RGB;
+    if (!out->blend_shades) {
+        return;
+    }
+    // 176 light: 1/4 foreground; 177 medium: 1/2; 178 dark: 3/4.
+    for (int shade = 0; shade < 3; ++shade) {
+        const int fg_parts = shade + 1;
+        for (int a = 0; a < 256; ++a) {
+            const int* fg = codes.rgb[a & 15];
+            const int* bg = codes.rgb[a >> 4];
+            ColourSeq& s = out->blend[shade][a];
+            seq_put(s, "\x1b[48;2;");
+            for (int k = 0; k < 3; ++k) {
+                if (k > 0) {
+                    seq_put(s, ';');
+                }
+                seq_put_number(s, fg[k] * fg_parts / 4 + bg[k] * (4 - fg_parts) / 4);
+            }
+            seq_put(s, 'm');
+        }
+    }
+}
+
+static const AnsiColours& colours_of(const AnsiScreen& screen)
+{
+    return screen.colours != nullptr ? *screen.colours : PALETTE_COLOURS;
+}
+
+static char* put(char* p, const ColourSeq& s)
+{
+    std::memcpy(p, s.bytes, s.len);
+    return p + s.len;
+}
 
 static char* put(char* p, const ShortSeq& s)
 {
@@ -198,6 +334,8 @@ Cell ansi_swap_halves(Cell cell)
 }
 
 // The colours the terminal is set to; -1 before the first SGR of a frame.
+// Backgrounds 0-15 are console colours, 16 + shade * 256 + attribute a
+// blended shade.
 struct Pen {
     int fg = -1;
     int bg = -1;
@@ -217,45 +355,69 @@ static Cell fit_pen(const Pen& pen, Cell clean)
     return changes(swapped) < changes(clean) ? swapped : clean;
 }
 
-// A clean cell with foreground equal to background is a space: only its
-// background needs to be right.
-static bool is_solid(Cell clean)
-{
-    return ((clean >> 8) & 15) == (clean >> 12);
-}
+// What a clean cell needs from the pen, and the character it is sent as.
+struct Ink {
+    int fg;
+    int bg;
+    bool solid;  // a space: only the background needs to be right
+    uint8_t ch;
+};
 
-static bool pen_draws(const Pen& pen, Cell clean)
+constexpr int SHADE_FIRST = 176;  // light, medium, dark shade
+constexpr int SHADE_LAST = 178;
+constexpr int BLEND_BASE = 16;
+
+static Ink ink_of(Cell clean, const AnsiColours& colours)
 {
     const int fg = (clean >> 8) & 15;
     const int bg = clean >> 12;
-    return pen.bg == bg && (pen.fg == fg || is_solid(clean));
+    const int ch = clean & 0xFF;
+    if (fg == bg) {
+        return {fg, bg, true, static_cast<uint8_t>(ch)};
+    }
+    if (colours.blend_shades && ch >= SHADE_FIRST && ch <= SHADE_LAST) {
+        return {fg, BLEND_BASE + (ch - SHADE_FIRST) * 256 + (clean >> 8), true, ' '};
+    }
+    return {fg, bg, false, static_cast<uint8_t>(ch)};
 }
 
-// Sets the pen for one clean cell with the shortest SGR: both colours at
-// the start of a frame, else only what the cell needs and the pen lacks.
-static char* set_pen(char* p, Pen* pen, Cell clean)
+static const ColourSeq& background_seq(const AnsiColours& colours, int bg)
 {
-    const int fg = (clean >> 8) & 15;
-    const int bg = clean >> 12;
-    if (pen->fg < 0) {
-        p = put(p, TABLES.both[clean >> 8]);
-        pen->fg = fg;
-        pen->bg = bg;
-    } else if (is_solid(clean)) {
-        if (pen->bg != bg) {
-            p = put(p, TABLES.bg[bg]);
-            pen->bg = bg;
+    if (bg < BLEND_BASE) {
+        return colours.bg[bg];
+    }
+    return colours.blend[(bg - BLEND_BASE) >> 8][(bg - BLEND_BASE) & 255];
+}
+
+static bool pen_draws(const Pen& pen, const Ink& ink)
+{
+    return pen.bg == ink.bg && (pen.fg == ink.fg || ink.solid);
+}
+
+// Sets the pen for one cell with the shortest SGR: both colours at the start
+// of a frame, else only what the cell needs and the pen lacks. A blended
+// shade sets only the background, so the foreground may stay unknown (-1).
+static char* set_pen(char* p, Pen* pen, const Ink& ink, const AnsiColours& colours)
+{
+    if (pen->bg < 0 && ink.bg < BLEND_BASE) {
+        p = put(p, colours.both[ink.bg << 4 | ink.fg]);
+        pen->fg = ink.fg;
+        pen->bg = ink.bg;
+    } else if (ink.solid) {
+        if (pen->bg != ink.bg) {
+            p = put(p, background_seq(colours, ink.bg));
+            pen->bg = ink.bg;
         }
-    } else if (pen->fg != fg && pen->bg != bg) {
-        p = put(p, TABLES.both[clean >> 8]);
-        pen->fg = fg;
-        pen->bg = bg;
-    } else if (pen->fg != fg) {
-        p = put(p, TABLES.fg[fg]);
-        pen->fg = fg;
-    } else if (pen->bg != bg) {
-        p = put(p, TABLES.bg[bg]);
-        pen->bg = bg;
+    } else if (pen->fg != ink.fg && pen->bg != ink.bg) {
+        p = put(p, colours.both[ink.bg << 4 | ink.fg]);
+        pen->fg = ink.fg;
+        pen->bg = ink.bg;
+    } else if (pen->fg != ink.fg) {
+        p = put(p, colours.fg[ink.fg]);
+        pen->fg = ink.fg;
+    } else if (pen->bg != ink.bg) {
+        p = put(p, colours.bg[ink.bg]);
+        pen->bg = ink.bg;
     }
     return p;
 }
@@ -263,20 +425,22 @@ static char* set_pen(char* p, Pen* pen, Cell clean)
 // Moves the cursor gap cells to the right within a row. Where the skipped
 // cells (clean, as shown) all draw right with the current pen and their
 // characters are no longer than the move sequence, they are sent again instead.
-static char* skip_forward(char* p, const Cell* skipped, int gap, const Pen& pen)
+static char* skip_forward(char* p, const Cell* skipped, int gap, const Pen& pen,
+                          const AnsiColours& colours)
 {
     int move_len = gap == 1 ? 3 : 3 + digit_count(static_cast<unsigned>(gap));
     int resend_len = 0;
     for (int i = 0; i < gap && resend_len <= move_len; ++i) {
-        if (!pen_draws(pen, skipped[i])) {
+        const Ink ink = ink_of(skipped[i], colours);
+        if (!pen_draws(pen, ink)) {
             resend_len = move_len + 1;
             break;
         }
-        resend_len += TABLES.utf8[skipped[i] & 0xFF].len;
+        resend_len += TABLES.utf8[ink.ch].len;
     }
     if (resend_len <= move_len) {
         for (int i = 0; i < gap; ++i) {
-            p = put(p, TABLES.utf8[skipped[i] & 0xFF]);
+            p = put(p, TABLES.utf8[ink_of(skipped[i], colours).ch]);
         }
         return p;
     }
@@ -289,9 +453,41 @@ static char* skip_forward(char* p, const Cell* skipped, int gap, const Pen& pen)
     return p;
 }
 
+// count spaces from the 0-based row and column, with the pen as it is.
+static char* put_spaces(char* p, int row, int col, int count)
+{
+    if (count <= 0) {
+        return p;
+    }
+    p = put_cursor(p, static_cast<unsigned>(row + 1), static_cast<unsigned>(col + 1));
+    std::memset(p, ' ', static_cast<size_t>(count));
+    return p + count;
+}
+
+// Paints the window outside the picture (up to 400 x 200 cells) with spaces
+// on the clear's black background: a clear does not set the background
+// everywhere (GNU screen without back-colour erase keeps the outer default).
+static char* paint_border(char* p, const AnsiScreen& screen)
+{
+    const int ww = screen.window_w < ANSI_BORDER_MAX_W ? screen.window_w : ANSI_BORDER_MAX_W;
+    const int wh = screen.window_h < ANSI_BORDER_MAX_H ? screen.window_h : ANSI_BORDER_MAX_H;
+    const int left = screen.origin_x < ww ? screen.origin_x : ww;
+    const int right = screen.origin_x + screen.w < ww ? screen.origin_x + screen.w : ww;
+    for (int y = 0; y < wh; ++y) {
+        if (y < screen.origin_y || y >= screen.origin_y + screen.h) {
+            p = put_spaces(p, y, 0, ww);
+            continue;
+        }
+        p = put_spaces(p, y, 0, left);
+        p = put_spaces(p, y, right, ww - right);
+    }
+    return p;
+}
+
 size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, int stride,
                          int origin_x, int origin_y, char* out)
 {
+    const AnsiColours& colours = colours_of(*screen);
     char* p = out;
     if (screen->sync) {
         p = put_literal(p, "\x1b[?2026h");
@@ -301,11 +497,13 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
                 screen->origin_y != origin_y;
     if (full) {
         // Cleared to black so the border around the picture matches it.
-        p = put_literal(p, "\x1b[0;40m\x1b[2J");
+        p = put(p, colours.clear);
+        p = put_literal(p, "\x1b[2J");
         screen->w = w;
         screen->h = h;
         screen->origin_x = origin_x;
         screen->origin_y = origin_y;
+        p = paint_border(p, *screen);
     }
     bool changed = full;
     Pen pen;  // unknown at the start of every frame
@@ -321,15 +519,16 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             }
             changed = true;
             if (cur_y == y && cur_x < x) {
-                p = skip_forward(p, shown + cur_x, x - cur_x, pen);
+                p = skip_forward(p, shown + cur_x, x - cur_x, pen, colours);
             } else if (cur_y != y || cur_x != x) {
                 p = put_cursor(p, static_cast<unsigned>(origin_y + y + 1),
                                static_cast<unsigned>(origin_x + x + 1));
             }
             c = fit_pen(pen, c);
             shown[x] = c;  // the form sent
-            p = set_pen(p, &pen, c);
-            p = put(p, TABLES.utf8[c & 0xFF]);
+            const Ink ink = ink_of(c, colours);
+            p = set_pen(p, &pen, ink, colours);
+            p = put(p, TABLES.utf8[ink.ch]);
             cur_x = x + 1;
             cur_y = y;
         }
@@ -349,7 +548,9 @@ size_t ansi_encode_notice(AnsiScreen* screen, const char* text, char* out)
     if (screen->sync) {
         p = put_literal(p, "\x1b[?2026h");
     }
-    p = put_literal(p, "\x1b[?25l\x1b[0;37;40m\x1b[2J\x1b[1;1H");
+    p = put_literal(p, "\x1b[?25l");
+    p = put(p, colours_of(*screen).notice);
+    p = put_literal(p, "\x1b[2J\x1b[1;1H");
     size_t n = std::strlen(text);
     if (n > ANSI_NOTICE_MAX_TEXT) {
         n = ANSI_NOTICE_MAX_TEXT;
@@ -367,15 +568,8 @@ size_t ansi_palette_sequence(const int32_t palette6[16][3], char* out)
 {
     size_t n = 0;
     for (int ansi = 0; ansi < 16; ++ansi) {
-        int console = console_to_ansi_colour(ansi);  // the swap is its own inverse
         int rgb[3];
-        for (int k = 0; k < 3; ++k) {
-            int32_t level = palette6[console][k];
-            if (level < 0 || level > 63) {
-                level = 21;  // the converters leave dark grey out; the terminal still needs one
-            }
-            rgb[k] = (level * 255 + 31) / 63;
-        }
+        ansi_console_rgb(palette6, console_to_ansi_colour(ansi), rgb);  // the swap is its own inverse
         n += static_cast<size_t>(std::snprintf(out + n, ANSI_PALETTE_MAX_BYTES - n,
                                                "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", ansi,
                                                rgb[0], rgb[1], rgb[2]));

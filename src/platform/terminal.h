@@ -6,14 +6,52 @@
 #include <string>
 
 #include "core/types.h"
+#include "platform/ansi_encoder.h"
 
-// Switches the terminal to the show's screen, with palette6 (the 16 console
-// colours in 6-bit levels, see ansi_palette_sequence) as its colours 0-15,
-// and asks it, waiting 200 ms at most, whether it knows synchronized updates
-// (mode 2026; the codes are sent only then) and its cell size in pixels.
-// Returns false with a message (and nothing changed) when stdin/stdout are
-// not a terminal.
-bool open_console(const int32_t palette6[16][3], std::string* error);
+// How the show's colours reach the terminal (--color).
+enum class ColourChoice {
+    AUTO,     // the palette where the terminal takes it, else 24-bit, 256 or its own 16
+    PALETTE,  // palette entries 0-15 set to the console colours
+    RGB,      // 24-bit colour
+    CUBE256,  // the nearest of the 256 colours
+    ANSI16,   // the terminal's own 16 colours
+};
+
+// How the shade cells (176-178) are drawn (--shades).
+enum class ShadeChoice {
+    GLYPH,  // the font's shade characters
+    BLEND,  // a space on the mixed colour (24-bit colour only)
+};
+
+struct ConsoleSettings {
+    ColourChoice colour = ColourChoice::AUTO;
+    ShadeChoice shades = ShadeChoice::GLYPH;
+    bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
+};
+
+// Switches the terminal to the show's screen and asks it, waiting 200 ms at
+// most, whether it knows synchronized updates (mode 2026; the codes are sent
+// only then), its cell size in pixels (unless the window says), its device
+// attributes (asked last) and, where the palette is used, the colours of
+// entries 0-15 after setting them to palette6 (the 16 console colours in
+// 6-bit levels, see ansi_palette_sequence); the colours as they were come
+// from a round of questions of their own before that (200 ms at most too). The answers decide
+// the colour mode (settings.colour AUTO): the palette where it came back as
+// set, else 24-bit where COLORTERM says truecolor or 24bit, else the 256
+// colours where TERM says so, else the terminal's own 16. The window title
+// is pushed, set and popped at exit only where the device attributes came
+// and are not those of a plain VT102 (class 6). Returns
+// false with a message (and nothing changed) when stdin/stdout are not a
+// terminal.
+bool open_console(const int32_t palette6[16][3], std::string* error,
+                  const ConsoleSettings& settings = {});
+
+// The colour mode in use since open_console.
+ColourMode console_colour_mode();
+
+// One line for after the show when the colours were only approximate (the
+// terminal kept its own 16 colours and said nothing of more); null otherwise.
+const char* console_colour_notice();
 
 // The window in cells and one cell in pixels (0 when the terminal does not say).
 struct ConsoleGeometry {

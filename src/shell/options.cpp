@@ -20,6 +20,27 @@ static const struct {
     {"auto", LayoutChoice::AUTO},
 };
 
+static const struct {
+    const char* name;
+    ColourChoice colour;
+} COLOUR_NAMES[] = {
+    {"auto", ColourChoice::AUTO},
+    {"palette", ColourChoice::PALETTE},
+    {"rgb", ColourChoice::RGB},
+    {"256", ColourChoice::CUBE256},
+    {"16", ColourChoice::ANSI16},
+};
+
+const char* colour_name(ColourChoice colour)
+{
+    for (const auto& entry : COLOUR_NAMES) {
+        if (entry.colour == colour) {
+            return entry.name;
+        }
+    }
+    return "auto";
+}
+
 const char* layout_name(LayoutChoice layout)
 {
     for (const auto& entry : LAYOUT_NAMES) {
@@ -124,7 +145,46 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
             }
             continue;
         }
+        value = option_value("--color", argc, argv, &i, &matched);
+        if (matched) {
+            bool known = false;
+            for (const auto& entry : COLOUR_NAMES) {
+                if (value != nullptr && std::strcmp(value, entry.name) == 0) {
+                    out->console.colour = entry.colour;
+                    known = true;
+                }
+            }
+            if (!known) {
+                *error = std::string("--color takes auto, palette, rgb, 256 or 16, not '") +
+                         (value ? value : "") + "'";
+                return false;
+            }
+            continue;
+        }
+        value = option_value("--shades", argc, argv, &i, &matched);
+        if (matched) {
+            if (value != nullptr && std::strcmp(value, "glyph") == 0) {
+                out->console.shades = ShadeChoice::GLYPH;
+            } else if (value != nullptr && std::strcmp(value, "blend") == 0) {
+                out->console.shades = ShadeChoice::BLEND;
+            } else {
+                *error = std::string("--shades takes glyph or blend, not '") + (value ? value : "") + "'";
+                return false;
+            }
+            continue;
+        }
+        if (std::strcmp(argv[i], "--resize") == 0) {
+            out->console.resize = true;
+            continue;
+        }
         // Anything else is ignored without a message.
+    }
+    const ColourChoice colour = out->console.colour;
+    if (out->console.shades == ShadeChoice::BLEND && colour != ColourChoice::AUTO &&
+        colour != ColourChoice::RGB) {
+        *error = std::string("--shades blend needs 24-bit colour: --color rgb or auto, not ") +
+                 colour_name(colour);
+        return false;
     }
     return true;
 }
@@ -136,7 +196,9 @@ const char* show_version()
 
 const char* show_usage()
 {
-    return "usage: tavrin [ascii] [--fps N] [--layout 1x1|2x1|1x2|2x2|auto] [--help] [--version]\n"
+    return "usage: tavrin [ascii] [--fps N] [--layout 1x1|2x1|1x2|2x2|auto]\n"
+           "              [--color auto|palette|rgb|256|16] [--shades glyph|blend] [--resize]\n"
+           "              [--help] [--version]\n"
            "\n"
            "A real-time audiovisual demo for the text terminal: one tracker module and\n"
            "twelve scenes locked to it, drawn as colour shade cells, about 3.5 minutes.\n"
@@ -150,6 +212,19 @@ const char* show_usage()
            "                   2x1  one pixel per two cells side by side, 160 x 50\n"
            "                   1x2  one cell per two pixels stacked, 80 x 25\n"
            "                   2x2  one cell per 2 x 2 pixels, 40 x 25\n"
+           "                 a window one or two rows short shows the 25-row layouts\n"
+           "                 with as many pixel rows cut at the top and at the bottom\n"
+           "  --color C      how colours reach the terminal (default: auto):\n"
+           "                   auto     the palette where the terminal takes it, else\n"
+           "                            24-bit (COLORTERM=truecolor), else 256 colours\n"
+           "                            (TERM *256color), else the terminal's own 16\n"
+           "                   palette  palette entries 0-15 set to the show's colours\n"
+           "                   rgb      24-bit colour, exact\n"
+           "                   256      the nearest of the 256 colours\n"
+           "                   16       the terminal's own 16 colours\n"
+           "  --shades S     glyph: the font's shade characters (default); blend: each\n"
+           "                 shade cell as its mixed colour (needs 24-bit colour)\n"
+           "  --resize       ask the window for 80 x 50 cells (and its size back at exit)\n"
            "  -h, --help     this text\n"
            "  --version      the version\n"
            "\n"

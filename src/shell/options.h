@@ -1,9 +1,12 @@
 // The show's command line: the word "ascii" anywhere, and GNU-style options
-// for what a terminal needs beyond it (pacing, layout, help, version). Any
+// for what a terminal needs beyond it (pacing, layout, colours, shades,
+// window size, help, version). Any
 // other argument is ignored, as the show always did.
 #pragma once
 
 #include <string>
+
+#include "platform/terminal.h"
 
 // How picture pixels map to terminal cells (see the presenter).
 enum class LayoutChoice {
@@ -21,6 +24,7 @@ struct ShowOptions {
     bool ascii = false;           // "ascii" given: the grey glyph converter
     int fps = DEFAULT_FPS;        // frames presented per second at most; 0 = unpaced
     LayoutChoice layout = LayoutChoice::AUTO;
+    ConsoleSettings console;      // --color, --shades, --resize
     bool help = false;            // --help or -h
     bool version = false;         // --version
 };
@@ -40,3 +44,6 @@ const char* show_version();
 
 // The name --layout takes for a choice ("1x2"), or "auto".
 const char* layout_name(LayoutChoice layout);
+
+// The name --color takes for a choice ("256"), or "auto".
+const char* colour_name(ColourChoice colour);

@@ -3,6 +3,7 @@
 #include "shell/presenter.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/globals.h"
 #include "platform/terminal.h"
@@ -17,19 +18,19 @@ struct LayoutShape {
     int cells_h;
     int pixel_w2;    // one picture pixel on screen, in half cell widths
     int pixel_h2;    // and in half cell heights
-    bool may_cut;    // a 25-row picture: also fits a 24-row window
-    const char* notice;
+    bool may_cut;    // a 25-row picture: also fits a window one or two rows shorter
 };
+
+// Rows a 25-row picture may lose: each costs a pixel row at the top and one at the bottom.
+constexpr int MAX_CUT_ROWS = 2;
 
 // Largest picture first.
 constexpr LayoutShape SHAPES[] = {
-    {LayoutChoice::L2X1, 2 * FRAME_W, FRAME_H, 4, 2, false, "tavrin needs at least 160x50 for --layout 2x1"},
-    {LayoutChoice::L1X1, FRAME_W, FRAME_H, 2, 2, false, "tavrin needs at least 80x50 for --layout 1x1"},
-    {LayoutChoice::L1X2, FRAME_W, FRAME_H / 2, 2, 1, true, "tavrin needs at least 80x24 for --layout 1x2"},
-    {LayoutChoice::L2X2, FRAME_W / 2, FRAME_H / 2, 1, 1, true, "tavrin needs at least 40x24 for --layout 2x2"},
+    {LayoutChoice::L2X1, 2 * FRAME_W, FRAME_H, 4, 2, false},
+    {LayoutChoice::L1X1, FRAME_W, FRAME_H, 2, 2, false},
+    {LayoutChoice::L1X2, FRAME_W, FRAME_H / 2, 2, 1, true},
+    {LayoutChoice::L2X2, FRAME_W / 2, FRAME_H / 2, 1, 1, true},
 };
-
-constexpr const char* AUTO_NOTICE = "tavrin needs at least 40x24";
 
 // How far from square a picture pixel is: longer side over shorter side, as a fraction.
 struct Squareness {
@@ -61,14 +62,14 @@ LayoutPlan plan_for(const LayoutShape& s, int cols, int rows)
     plan.layout = s.layout;
     plan.cells_w = s.cells_w;
     plan.cells_h = s.cells_h;
-    bool cut = s.may_cut && rows == s.cells_h - 1;
+    bool cut = s.may_cut && rows < s.cells_h && rows >= s.cells_h - MAX_CUT_ROWS;
     plan.fits = cols >= s.cells_w && (rows >= s.cells_h || cut);
     if (!plan.fits) {
         return plan;
     }
     if (cut) {
         plan.cells_h = rows;
-        plan.cut_rows = 1;
+        plan.cut_rows = s.cells_h - rows;
     }
     plan.left = (cols - plan.cells_w) / 2;
     plan.top = (rows - plan.cells_h) / 2;
@@ -124,16 +125,52 @@ LayoutPlan choose_layout(int window_cols, int window_rows, int cell_w_px, int ce
     return plan_for(*best, window_cols, window_rows);
 }
 
-const char* layout_notice(LayoutChoice forced)
+WindowNeed layout_need(LayoutChoice forced)
 {
-    const LayoutShape* s = shape_of(forced);
-    return s != nullptr ? s->notice : AUTO_NOTICE;
+    WindowNeed need = {0, 0};
+    for (const LayoutShape& s : SHAPES) {
+        if (forced != LayoutChoice::AUTO && s.layout != forced) {
+            continue;
+        }
+        const WindowNeed own = {s.cells_w, s.cells_h - (s.may_cut ? MAX_CUT_ROWS : 0)};
+        // Every layout is at least as wide as the narrowest and as tall as the shortest.
+        if (need.cols == 0 || own.cols < need.cols) {
+            need.cols = own.cols;
+        }
+        if (need.rows == 0 || own.rows < need.rows) {
+            need.rows = own.rows;
+        }
+    }
+    return need;
+}
+
+NoticeText layout_notice(LayoutChoice forced, int cols, int rows)
+{
+    const WindowNeed need = layout_need(forced);
+    char layout[32] = "";
+    if (forced != LayoutChoice::AUTO) {
+        std::snprintf(layout, sizeof layout, " for --layout %s", layout_name(forced));
+    }
+    NoticeText notice;
+    const bool narrow = cols < need.cols;
+    const bool short_ = rows < need.rows;
+    if (narrow && !short_) {
+        std::snprintf(notice.text, sizeof notice.text, "tavrin needs %d columns%s, has %d", need.cols,
+                      layout, cols);
+    } else if (short_ && !narrow) {
+        std::snprintf(notice.text, sizeof notice.text, "tavrin needs %d rows%s, has %d", need.rows,
+                      layout, rows);
+    } else {
+        std::snprintf(notice.text, sizeof notice.text, "tavrin needs %dx%d%s, has %dx%d", need.cols,
+                      need.rows, layout, cols, rows);
+    }
+    return notice;
 }
 
 LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell* cells,
                          TextConverter& converter, Cell* out)
 {
-    // The pixel rows behind the cells shown: all 50, or 1..48 in a 24-row window.
+    // The pixel rows behind the cells shown: all 50, 1..48 in a 24-row window, 2..47 in 23 rows.
     const ScreenRect rows = {0, plan.cut_rows, FRAME_W, FRAME_H - plan.cut_rows};
     switch (plan.layout) {
     case LayoutChoice::L2X1:
@@ -160,6 +197,7 @@ LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell*
 
 static LayoutChoice g_forced_layout = LayoutChoice::AUTO;
 static LayoutPlan g_plan = {};
+static NoticeText g_notice = {};
 static bool g_planned = false;
 static Cell g_layout_cells[LAYOUT_MAX_CELLS];
 
@@ -176,9 +214,12 @@ void present_frame()
         g_planned = true;
         g_plan = choose_layout(window.cols, window.rows, window.cell_w_px, window.cell_h_px,
                                g_forced_layout);
+        if (!g_plan.fits) {
+            g_notice = layout_notice(g_forced_layout, window.cols, window.rows);
+        }
     }
     if (!g_plan.fits) {
-        present_notice(layout_notice(g_forced_layout));
+        present_notice(g_notice.text);
         return;
     }
     TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)

@@ -21,7 +21,7 @@ struct LayoutPlan {
     bool fits;            // false: no layout fits the window (or not the forced one)
     LayoutChoice layout;  // L1X1, L2X1, L1X2 or L2X2 when fits
     int cells_w;          // cells shown per row
-    int cells_h;          // rows shown: 24 for a 25-row picture in a 24-row window
+    int cells_h;          // rows shown: 23 or 24 for a 25-row picture in a window that short
     int left;             // 0-based terminal column of the top-left cell, centred
     int top;              // 0-based terminal row of the top-left cell, centred
     int cut_rows;         // picture pixel rows left out at the top, as many at the bottom
@@ -32,13 +32,25 @@ struct LayoutPlan {
 // wide). AUTO prefers the layouts whose picture pixels come out within a
 // factor 1.35 of square, the largest picture among them; failing that the one
 // closest to square, then the largest. A forced layout is used if it fits.
-// 25-row pictures also fit a 24-row window: one pixel row goes at the top and one
-// at the bottom.
+// 25-row pictures also fit a window one or two rows shorter: for each row
+// missing, one picture pixel row goes at the top and one at the bottom.
 LayoutPlan choose_layout(int window_cols, int window_rows, int cell_w_px, int cell_h_px,
                          LayoutChoice forced);
 
-// The one line shown when nothing fits, naming the size needed.
-const char* layout_notice(LayoutChoice forced);
+// The smallest window any layout (or the forced one) fits: 40 x 23 for AUTO.
+struct WindowNeed {
+    int cols;
+    int rows;
+};
+WindowNeed layout_need(LayoutChoice forced);
+
+// The one line shown when nothing fits: what is missing in a window of cols x
+// rows ("tavrin needs 23 rows, has 22", "tavrin needs 40x23, has 30x12",
+// "tavrin needs 160 columns for --layout 2x1, has 100").
+struct NoticeText {
+    char text[96];
+};
+NoticeText layout_notice(LayoutChoice forced, int cols, int rows);
 
 // The cells of one picture in a plan's layout, rows of stride cells.
 struct LayoutCells {

@@ -82,7 +82,7 @@ int run_show(int argc, char** argv)
     std::fflush(stdout);
 
     std::string error;
-    if (!open_console(CONSOLE_PALETTE, &error)) {
+    if (!open_console(CONSOLE_PALETTE, &error, options.console)) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -95,5 +95,10 @@ int run_show(int argc, char** argv)
     const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_keys};
     LoopEnd end = run_frame_loop(options.fps, clock, hooks);
     close_console();
+    // Not after a quit: the terminal may be gone or no longer reading.
+    const char* notice = console_colour_notice();
+    if (notice != nullptr && end != LoopEnd::QUIT) {
+        std::fprintf(stderr, "%s\n", notice);
+    }
     return end == LoopEnd::QUIT ? 1 : 0;
 }

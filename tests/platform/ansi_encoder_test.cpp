@@ -1,5 +1,6 @@
 // ANSI encoder: exact bytes for small frames, skipping of unchanged cells,
 // full repaints, the code page 437 table, the colour swap and the palette;
+// the 24-bit, 256 and blended-shade colour tables and the painted border;
 // plus a small terminal model that replays encoded frames and must end up
 // showing exactly the cells.
 #include <gtest/gtest.h>
@@ -493,4 +494,129 @@ TEST(AnsiEncoder, NoticeClearsAndForgets)
     std::string notice(out, ansi_encode_notice(&screen, "too small", out));
     EXPECT_EQ(notice, BEGIN + "\x1b[0;37;40m\x1b[2J\x1b[1;1Htoo small" + END);
     EXPECT_NE(encode(screen, cells, 1, 1), "") << "the picture comes back after the notice";
+}
+
+static AnsiColours& built_colours(ColourMode mode, bool blend)
+{
+    static AnsiColours colours;
+    ansi_build_colours(&colours, mode, CONSOLE_PALETTE, blend);
+    return colours;
+}
+
+// The same cells in each colour mode: the palette's codes, the console
+// colours exact in 24 bits, their nearest of the 256; a light red on red
+// shade, a solid white, grey text on blue.
+TEST(AnsiEncoder, ColourModesSendTheirOwnCodes)
+{
+    const std::string LIGHT = "\xe2\x96\x91";
+    std::vector<Cell> cells = {cell(0x4C, 176), cell(0x0F, 219), cell(0x17, 'A')};
+    struct Case {
+        const char* name;
+        ColourMode mode;
+        bool blend;
+        std::string clear;
+        std::string expected;  // after the cursor move
+    } cases[] = {
+        {"palette", ColourMode::PALETTE, false, CLEAR,
+         "\x1b[91;41m" + LIGHT + "\x1b[107m \x1b[37;44mA"},
+        {"16: the same codes", ColourMode::ANSI16, false, CLEAR,
+         "\x1b[91;41m" + LIGHT + "\x1b[107m \x1b[37;44mA"},
+        // Console 12 light red is 63,21,21 in 6 bits: 255,85,85; 4 red 170,0,0.
+        {"24-bit", ColourMode::RGB, false, "\x1b[0;48;2;0;0;0m\x1b[2J",
+         "\x1b[38;2;255;85;85;48;2;170;0;0m" + LIGHT + "\x1b[48;2;255;255;255m \x1b[38;2;170;170;170;48;2;0;0;170mA"},
+        // 255,85,85 -> 203 (255,95,95); 170,0,0 -> 124 (175,0,0); grey 170 -> 248 (168,168,168).
+        {"256", ColourMode::CUBE256, false, "\x1b[0;48;5;16m\x1b[2J",
+         "\x1b[38;5;203;48;5;124m" + LIGHT + "\x1b[48;5;231m \x1b[38;5;248;48;5;19mA"},
+        // Light shade: a quarter of 255,85,85 over three quarters of 170,0,0
+        // (each term truncated): 63 + 127, 21 + 0, 21 + 0.
+        {"24-bit, blended shades", ColourMode::RGB, true, "\x1b[0;48;2;0;0;0m\x1b[2J",
+         "\x1b[48;2;190;21;21m \x1b[48;2;255;255;255m \x1b[38;2;170;170;170;48;2;0;0;170mA"},
+        {"blending needs 24-bit colour", ColourMode::CUBE256, true, "\x1b[0;48;5;16m\x1b[2J",
+         "\x1b[38;5;203;48;5;124m" + LIGHT + "\x1b[48;5;231m \x1b[38;5;248;48;5;19mA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        screen.colours = &built_colours(c.mode, c.blend);
+        EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + c.clear + "\x1b[1;1H" + c.expected + END);
+    }
+}
+
+// Blended shade cells are spaces: a run of them on one colour needs one SGR,
+// a change of shade level a new one; an unchanged one of another colour is
+// skipped with a cursor move.
+TEST(AnsiEncoder, BlendedShadesAreSolidColours)
+{
+    AnsiScreen screen;
+    screen.colours = &built_colours(ColourMode::RGB, true);
+    std::vector<Cell> cells = {cell(0x4C, 176), cell(0x4C, 176), cell(0x4C, 177), cell(0x4C, 178)};
+    EXPECT_EQ(encode(screen, cells, 4, 1),
+              BEGIN + "\x1b[0;48;2;0;0;0m\x1b[2J\x1b[1;1H\x1b[48;2;190;21;21m  " +
+                  "\x1b[48;2;212;42;42m \x1b[48;2;233;63;63m " + END);
+    cells[0] = cell(0x4C, 178);
+    cells[2] = cell(0x4C, 176);
+    EXPECT_EQ(encode(screen, cells, 4, 1),
+              BEGIN + "\x1b[1;1H\x1b[48;2;233;63;63m \x1b[C\x1b[48;2;190;21;21m " + END);
+    EXPECT_EQ(encode(screen, cells, 4, 1), "");
+}
+
+TEST(AnsiEncoder, Nearest256)
+{
+    struct Case {
+        int r, g, b;
+        int index;
+    } cases[] = {
+        {0, 0, 0, 16},          {255, 255, 255, 231},  {0, 0, 170, 19},     {170, 0, 0, 124},
+        {255, 85, 85, 203},     {85, 85, 85, 240},     {128, 128, 128, 244}, {95, 135, 175, 67},
+        {8, 8, 8, 232},         {238, 238, 238, 255},  {47, 0, 0, 233},     {120, 0, 0, 88},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+        EXPECT_EQ(ansi_nearest_256(c.r, c.g, c.b), c.index);
+    }
+}
+
+// With the window size known, a full repaint paints every cell around the
+// picture with spaces on the clear's black: rows above and below whole,
+// margins left and right; later frames leave the border alone.
+TEST(AnsiEncoder, BorderIsPaintedOnFullRepaints)
+{
+    AnsiScreen screen;
+    screen.window_w = 6;
+    screen.window_h = 4;
+    std::vector<Cell> cells(2 * 2, cell(0x07, 'z'));
+    EXPECT_EQ(encode(screen, cells, 2, 2, 3, 1),
+              BEGIN + CLEAR + "\x1b[1;1H      " + "\x1b[2;1H   \x1b[2;6H " + "\x1b[3;1H   \x1b[3;6H " +
+                  "\x1b[4;1H      " + "\x1b[2;4H\x1b[37;40mzz\x1b[3;4Hzz" + END);
+    cells[0] = cell(0x07, 'y');
+    EXPECT_EQ(encode(screen, cells, 2, 2, 3, 1), BEGIN + "\x1b[2;4H\x1b[37;40my" + END);
+    // A window larger than the painted area: the border stops at 400 x 200.
+    AnsiScreen large;
+    large.window_w = 1000;
+    large.window_h = 1000;
+    static char out[ANSI_FRAME_MAX_BYTES];
+    std::vector<Cell> frame(FRAME_SIZE, cell(0x07, 'z'));
+    size_t n = ansi_encode_frame(&large, frame.data(), FRAME_W, FRAME_H, FRAME_W, 460, 475, out);
+    std::string bytes(out, n);
+    EXPECT_LE(n, ANSI_FRAME_MAX_BYTES);
+    EXPECT_NE(bytes.find("\x1b[200;1H" + std::string(400, ' ') + "\x1b["), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[201;1H"), std::string::npos);
+}
+
+// The worst case of the 24-bit mode fits the buffer too, border included:
+// every cell a new colour pair far from the origin, in a window of 400 x 200.
+TEST(AnsiEncoder, WorstCase24BitFitsTheBuffer)
+{
+    AnsiScreen screen;
+    screen.colours = &built_colours(ColourMode::RGB, false);
+    screen.window_w = 400;
+    screen.window_h = 200;
+    std::vector<Cell> cells(ANSI_MAX_CELLS);
+    for (int i = 0; i < ANSI_MAX_CELLS; ++i) {
+        cells[static_cast<size_t>(i)] = cell(i % 2 ? 0x7F : 0xF7, 178);
+    }
+    static char out[ANSI_FRAME_MAX_BYTES];
+    size_t n = ansi_encode_frame(&screen, cells.data(), ANSI_MAX_W, ANSI_MAX_H, ANSI_MAX_W, 65000, 65000, out);
+    EXPECT_LE(n, ANSI_FRAME_MAX_BYTES);
+    EXPECT_GT(n, static_cast<size_t>(ANSI_MAX_CELLS) * 36);
 }

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,6 +58,8 @@ struct PaneOptions {
     bool setsid = false;
     // The show starts only once go() is called (after pipe_output, say).
     bool wait_for_go = false;
+    // The script runs inside GNU screen (no alternate screen, no answer to OSC 4).
+    bool inside_screen = false;
 };
 
 // Runs argv[1..] in a new process group made the terminal's foreground group,
@@ -102,6 +105,14 @@ public:
         script.close();
         std::string size = " -x " + std::to_string(cols) + " -y " + std::to_string(rows);
         std::string dir = " -c '" + dir_.root().string() + "'";
+        if (options.inside_screen) {
+            // A socket folder of its own: the shared one may not be ours to use.
+            std::filesystem::create_directory(dir_.root() / "screens");
+            std::filesystem::permissions(dir_.root() / "screens", std::filesystem::perms::owner_all);
+            tmux("new-session -d" + size + dir + " -s show 'SCREENDIR=" + (dir_.root() / "screens").string() +
+                 " screen -q -c /dev/null sh ./run.sh'");
+            return;
+        }
         if (!options.interactive) {
             tmux("new-session -d" + size + dir + " -s show 'sh ./run.sh'");
             return;
@@ -311,7 +322,7 @@ TEST(TerminalTmux, TooSmallShowsTheSizeNeeded)
     ShowPane pane(30, 12, "");
     ASSERT_TRUE(pane.wait_for_show());
     ASSERT_TRUE(ShowPane::wait_for([&] {
-        return pane.capture(false).find("at least 40x24") != std::string::npos;
+        return pane.capture(false).find("needs 40x23, has 30x12") != std::string::npos;
     }));
     pane.keys("Escape");
     ASSERT_TRUE(pane.wait_for_exit("0"));
@@ -463,7 +474,7 @@ TEST(TerminalTmux, ResizeRedrawsForTheNewSize)
     REQUIRE_TMUX();
     ShowPane pane(80, 50, "");
     ASSERT_TRUE(pane.wait_for_show());
-    auto notice_shown = [&] { return pane.capture(false).find("at least 40x24") != std::string::npos; };
+    auto notice_shown = [&] { return pane.capture(false).find("needs 40x23, has 30x12") != std::string::npos; };
     EXPECT_FALSE(notice_shown());
 
     pane.tmux("resize-window -t show -x 30 -y 12");
@@ -653,6 +664,8 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     // Another program left the shared terminal non-blocking. The child runs
     // the show and then says whether the flags came back as it found them.
     PtyShow show = start_show_on_pty(false, [](const char* binary) {
+        // 24-bit colour, so no palette answers are needed and no colour notice follows the show.
+        setenv("COLORTERM", "truecolor", 1);
         int before = fcntl(0, F_GETFL) | O_NONBLOCK;
         fcntl(0, F_SETFL, before);
         pid_t pid = fork();
@@ -708,7 +721,13 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     size_t report = out.rfind("\r\nFLAGS=");
     ASSERT_NE(report, std::string::npos);
     std::string shown = out.substr(0, report);
-    const std::string leave = "\x1b[?2026l\x1b[?2026l\x1b[0m\x1b]104\x1b\\\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+    // The last frame's end, then the leave bytes: the palette was set and not
+    // answered for, so every entry is reset, one by one after all at once.
+    std::string leave = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b]104\x1b\\";
+    for (int n = 0; n < 16; ++n) {
+        leave += "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    }
+    leave += "\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
     ASSERT_GE(shown.size(), leave.size());
     EXPECT_EQ(shown.substr(shown.size() - leave.size()), leave) << "the restore bytes, whole and last";
     // Every frame whole: begins and ends pair up, in order, none cut off.
@@ -813,8 +832,10 @@ TEST(TerminalPty, EscAfterAGarbledStartUpReplyEndsWithinASecond)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// The terminal columns the show prints characters into once on its own
-// screen: a small model of the cursor (CUP, CUF, printed characters; OSC skipped).
+// The terminal columns the show prints picture cells into once on its own
+// screen: a small model of the cursor (CUP, CUF, printed characters; OSC
+// skipped), leaving out the border's spaces (printed with the clear's SGR,
+// which starts with 0 and sets the black background).
 struct ColumnSpan {
     int first = -1;
     int last = -1;
@@ -829,6 +850,7 @@ static ColumnSpan printed_columns(const std::string& bytes)
         return span;
     }
     int x = 0;
+    bool border_pen = false;
     while (i < bytes.size()) {
         auto b = static_cast<uint8_t>(bytes[i]);
         if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
@@ -853,9 +875,14 @@ static ColumnSpan printed_columns(const std::string& bytes)
                 x = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
             } else if (j < bytes.size() && bytes[j] == 'C') {
                 x += params[0] > 0 ? params[0] : 1;
+            } else if (j < bytes.size() && bytes[j] == 'm') {
+                border_pen = params.size() >= 2 && params[0] == 0;
             }
             i = j + 1;
         } else if (b < 0x20) {
+            ++i;
+        } else if (border_pen && b == ' ') {
+            ++x;
             ++i;
         } else {
             span.first = span.first < 0 || x < span.first ? x : span.first;
@@ -869,7 +896,8 @@ static ColumnSpan printed_columns(const std::string& bytes)
 
 // The layout keeps picture pixels near square in tmux (which gives its panes
 // cells twice as tall as wide): the picture fills the width of an 80x24
-// window in pixel pairs and of a 170x52 one in double width, and no cell
+// window (and of the 80x23 pane tmux leaves under its status line in an
+// 80x24 terminal) in pixel pairs and of a 170x52 one in double width, and no cell
 // relies on the font's full block glyph, neither in the bytes nor on screen.
 TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
 {
@@ -880,6 +908,7 @@ TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
         int min_columns;
     } cases[] = {
         {"80x24", 80, 24, 76},
+        {"80x23", 80, 23, 76},
         {"170x52", 170, 52, 156},
         {"80x50", 80, 50, 76},
     };
@@ -899,8 +928,40 @@ TEST(TerminalTmux, PictureSpansTheWindowWithoutBlockGlyphs)
         EXPECT_EQ(span.first, c.cols - 1 - span.last) << "not centred";
         EXPECT_EQ(pane.piped_bytes().find("\xe2\x96\x88"), std::string::npos) << "full block sent";
         EXPECT_EQ(pane.capture(false).find("\xe2\x96\x88"), std::string::npos) << "full block shown";
+        EXPECT_EQ(pane.capture(false).find("needs"), std::string::npos) << "a notice, not the picture";
         pane.keys("Escape");
         ASSERT_TRUE(pane.wait_for_exit("0"));
         pane.expect_restored();
     }
+}
+
+// GNU screen keeps no alternate screen by default: the show clears its
+// screen before leaving, so after Esc no frame is left behind, only the
+// start-up text and what the script prints next; while it runs, the rows
+// outside the picture are black, not the outer terminal's default.
+TEST(TerminalTmux, GnuScreenLeavesNoFrameBehind)
+{
+    REQUIRE_TMUX();
+    if (std::system("screen -v >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "GNU screen is not installed";
+    }
+    PaneOptions options;
+    options.inside_screen = true;
+    ShowPane pane(80, 30, "", options);
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.show_pid() > 0; }));
+    // The picture: pairs (80x25) centred in 30 rows, rows 1-2 and 28-30 border.
+    ASSERT_TRUE(ShowPane::wait_for([&] { return pane.capture(false).find("\xe2\x96") != std::string::npos; }))
+        << pane.capture(false);
+    std::string screen = pane.capture(true);
+    size_t first_row_end = screen.find('\n');
+    ASSERT_NE(first_row_end, std::string::npos);
+    EXPECT_NE(screen.substr(0, first_row_end).find("40m"), std::string::npos)
+        << "the border row is painted black: " << screen.substr(0, first_row_end);
+    // Esc reaches the show through screen's escape delay.
+    pane.keys("Escape");
+    ASSERT_TRUE(pane.wait_for_exit("0", 8000)) << pane.capture(false);
+    std::string after = pane.capture(true);
+    EXPECT_EQ(after.find("\xe2\x96"), std::string::npos) << "shade cells left on screen:\n" << after;
+    EXPECT_EQ(after.find("4;"), std::string::npos) << "colours left on screen:\n" << after;
+    EXPECT_NE(pane.capture(false).find("TTY=same"), std::string::npos);
 }

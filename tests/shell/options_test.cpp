@@ -1,5 +1,5 @@
-// The show's command line: "ascii" anywhere, --fps, --layout, --help, --version,
-// and a one-line error for a bad value.
+// The show's command line: "ascii" anywhere, --fps, --layout, --color,
+// --shades, --resize, --help, --version, and a one-line error for a bad value.
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,11 @@ TEST(Options, BadValuesAreOneLineErrors)
         {"tavrin", "--fps"},         {"tavrin", "--fps", "1001"}, {"tavrin", "--fps", "-1"},
         {"tavrin", "--fps", "30x"},  {"tavrin", "--fps", ""},     {"tavrin", "--fps="},
         {"tavrin", "--fps", " 30"},  {"tavrin", "--layout"},      {"tavrin", "--layout", "3x3"},
-        {"tavrin", "--layout=1X1"},
+        {"tavrin", "--layout=1X1"},  {"tavrin", "--color"},       {"tavrin", "--color", "true"},
+        {"tavrin", "--color=RGB"},   {"tavrin", "--shades"},      {"tavrin", "--shades", "dither"},
+        // Blended shades are 24-bit colours.
+        {"tavrin", "--shades", "blend", "--color", "256"},
+        {"tavrin", "--color=palette", "--shades=blend"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
@@ -80,6 +84,39 @@ TEST(Options, BadValuesAreOneLineErrors)
         EXPECT_FALSE(p.error.empty());
         EXPECT_EQ(p.error.find('\n'), std::string::npos);
         EXPECT_EQ(p.error.rfind("--", 0), 0u) << "names the option: " << p.error;
+    }
+}
+
+TEST(Options, TerminalSettings)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        ColourChoice colour;
+        ShadeChoice shades;
+        bool resize;
+    };
+    const Case cases[] = {
+        {"defaults: auto, glyphs, the window left alone", {"tavrin"}, ColourChoice::AUTO, ShadeChoice::GLYPH, false},
+        {"palette", {"tavrin", "--color", "palette"}, ColourChoice::PALETTE, ShadeChoice::GLYPH, false},
+        {"rgb, blend", {"tavrin", "--color=rgb", "--shades", "blend"}, ColourChoice::RGB, ShadeChoice::BLEND, false},
+        {"auto, blend", {"tavrin", "--shades=blend", "--color=auto"}, ColourChoice::AUTO, ShadeChoice::BLEND, false},
+        {"256", {"tavrin", "--color", "256"}, ColourChoice::CUBE256, ShadeChoice::GLYPH, false},
+        {"16, glyph, resize", {"tavrin", "--color=16", "--shades=glyph", "--resize"}, ColourChoice::ANSI16,
+         ShadeChoice::GLYPH, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p = parse(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.console.colour, c.colour);
+        EXPECT_EQ(p.options.console.shades, c.shades);
+        EXPECT_EQ(p.options.console.resize, c.resize);
+    }
+    for (const char* name : {"auto", "palette", "rgb", "256", "16"}) {
+        Parsed p = parse({"tavrin", std::string("--color=") + name});
+        ASSERT_TRUE(p.ok);
+        EXPECT_STREQ(colour_name(p.options.console.colour), name);
     }
 }
 
@@ -95,7 +132,8 @@ TEST(Options, LayoutNamesRoundTrip)
 TEST(Options, UsageNamesEveryOption)
 {
     const std::string usage = show_usage();
-    for (const char* word : {"ascii", "--fps", "--layout", "--help", "--version", "Esc", "Exit status"}) {
+    for (const char* word : {"ascii", "--fps", "--layout", "--color", "--shades", "--resize", "--help",
+                             "--version", "Esc", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');

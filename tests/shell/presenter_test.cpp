@@ -58,7 +58,10 @@ TEST(Presenter, ChoosesTheLayoutForWindowAndCells)
         {"79x30: only 2x2 fits", 79, 30, 0, 0, L::AUTO, true, L::L2X2, 40, 25, 19, 2, 0},
         {"tiny window", 30, 12, 0, 0, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
         {"39 columns", 39, 30, 8, 8, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
-        {"23 rows", 80, 23, 0, 0, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
+        // Two rows short: two pixel rows cut at each end (a tmux pane under its status line).
+        {"80x23, unknown cells: two pixel rows cut at each end", 80, 23, 0, 0, L::AUTO, true, L::L1X2, 80, 23, 0, 0, 2},
+        {"72x23, square cells: 2x2, two rows cut", 72, 23, 8, 8, L::AUTO, true, L::L2X2, 40, 23, 16, 0, 2},
+        {"22 rows", 80, 22, 0, 0, L::AUTO, false, L::AUTO, 0, 0, 0, 0, 0},
         // Forced layouts: used when they fit, whatever the cells.
         {"forced 1x1, unknown cells", 80, 50, 0, 0, L::L1X1, true, L::L1X1, 80, 50, 0, 0, 0},
         {"forced 1x1, 49 rows", 80, 49, 0, 0, L::L1X1, false, L::L1X1, 80, 50, 0, 0, 0},
@@ -66,7 +69,9 @@ TEST(Presenter, ChoosesTheLayoutForWindowAndCells)
         {"forced 2x1, square cells", 170, 52, 8, 8, L::L2X1, true, L::L2X1, 160, 50, 5, 1, 0},
         {"forced 2x2, large window", 200, 60, 8, 16, L::L2X2, true, L::L2X2, 40, 25, 80, 17, 0},
         {"forced 1x2, 24 rows", 80, 24, 8, 8, L::L1X2, true, L::L1X2, 80, 24, 0, 0, 1},
-        {"forced 1x2, 23 rows", 80, 23, 0, 0, L::L1X2, false, L::L1X2, 80, 25, 0, 0, 0},
+        {"forced 1x2, 23 rows", 80, 23, 0, 0, L::L1X2, true, L::L1X2, 80, 23, 0, 0, 2},
+        {"forced 1x2, 22 rows", 80, 22, 0, 0, L::L1X2, false, L::L1X2, 80, 25, 0, 0, 0},
+        {"forced 1x1, 48 rows: no cut for one pixel per cell", 80, 48, 8, 8, L::L1X1, false, L::L1X1, 80, 50, 0, 0, 0},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,13 +91,32 @@ TEST(Presenter, ChoosesTheLayoutForWindowAndCells)
     }
 }
 
-TEST(Presenter, NoticeNamesTheSizeNeeded)
+TEST(Presenter, NoticeSaysWhatIsMissing)
 {
-    EXPECT_STREQ(layout_notice(L::AUTO), "tavrin needs at least 40x24");
-    EXPECT_STREQ(layout_notice(L::L2X1), "tavrin needs at least 160x50 for --layout 2x1");
-    EXPECT_STREQ(layout_notice(L::L1X1), "tavrin needs at least 80x50 for --layout 1x1");
-    EXPECT_STREQ(layout_notice(L::L1X2), "tavrin needs at least 80x24 for --layout 1x2");
-    EXPECT_STREQ(layout_notice(L::L2X2), "tavrin needs at least 40x24 for --layout 2x2");
+    const struct {
+        const char* name;
+        LayoutChoice forced;
+        int cols, rows;
+        const char* text;
+    } cases[] = {
+        {"rows only (qterminal's 72x22)", L::AUTO, 72, 22, "tavrin needs 23 rows, has 22"},
+        {"columns only", L::AUTO, 39, 60, "tavrin needs 40 columns, has 39"},
+        {"both", L::AUTO, 30, 12, "tavrin needs 40x23, has 30x12"},
+        {"2x1 too narrow", L::L2X1, 100, 60, "tavrin needs 160 columns for --layout 2x1, has 100"},
+        {"1x1 one row short", L::L1X1, 80, 49, "tavrin needs 50 rows for --layout 1x1, has 49"},
+        {"1x2 both", L::L1X2, 79, 22, "tavrin needs 80x23 for --layout 1x2, has 79x22"},
+        {"2x2 rows", L::L2X2, 40, 20, "tavrin needs 23 rows for --layout 2x2, has 20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(choose_layout(c.cols, c.rows, 0, 0, c.forced).fits);
+        EXPECT_STREQ(layout_notice(c.forced, c.cols, c.rows).text, c.text);
+    }
+    // The size a notice names is the smallest that shows a picture.
+    const WindowNeed need = layout_need(L::AUTO);
+    EXPECT_TRUE(choose_layout(need.cols, need.rows, 0, 0, L::AUTO).fits);
+    EXPECT_FALSE(choose_layout(need.cols - 1, need.rows, 0, 0, L::AUTO).fits);
+    EXPECT_FALSE(choose_layout(need.cols, need.rows - 1, 0, 0, L::AUTO).fits);
 }
 
 namespace {
@@ -170,6 +194,8 @@ TEST(Presenter, LayoutCellsFollowTheirFormulas)
         {"1x2 in 24 rows: pairs from row 1, rows 0 and 49 cut", L::L1X2, 24, 1, 1},
         {"2x2: blocks", L::L2X2, 60, 2, 0},
         {"2x2 in 24 rows: blocks from row 1", L::L2X2, 24, 2, 1},
+        {"1x2 in 23 rows: pairs from row 2, rows 0-1 and 48-49 cut", L::L1X2, 23, 1, 2},
+        {"2x2 in 23 rows: blocks from row 2", L::L2X2, 23, 2, 2},
     };
     for (const BlockCase& c : blocks) {
         SCOPED_TRACE(c.name);
