@@ -104,7 +104,9 @@ def main():
         return shares, float((spec * hz).sum() / total)
 
     total_i, total_lra = lufs(wav_path, 0, len(mid) / rate)
-    print("Whole show: %.1f LUFS integrated, loudness range %.1f LU, %.1f s" % (total_i, total_lra, len(mid) / rate))
+    peak = 20 * np.log10(max(np.abs(pcm).max(), 1e-9))
+    print("Whole show: %.1f LUFS integrated, loudness range %.1f LU, peak %.2f dBFS, %.1f s" % (
+        total_i, total_lra, peak, len(mid) / rate))
     print()
     print("order  start   secs   LUFS  side/mid  sub<60  120-500  >16k  centroid")
     loud = {}
