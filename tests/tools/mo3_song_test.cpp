@@ -85,8 +85,10 @@ TEST(Music, LibopenmptLoadsTheLayout)
     for (int order = 0; order < SONG_ORDERS; ++order) {
         SCOPED_TRACE(order);
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
-        // The spin-out (order 6) is cut short; the last order runs past the end of the show.
-        EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), order == 37 ? 128 : order == 6 ? 24 : 64);
+        // The spin-out (order 6) and the break before the welcome (order 20) are cut
+        // short; the climax's last order runs four bars, the last order past the end of the show.
+        const int rows = order == 37 || order == 27 ? 128 : order == 6 ? 24 : order == 20 ? 16 : 64;
+        EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
     EXPECT_EQ(openmpt_module_get_current_speed(mod.get()), 4);
     EXPECT_EQ(openmpt_module_get_current_tempo(mod.get()), 125);
@@ -96,9 +98,9 @@ TEST(Music, ShowEndsBetween195And210Seconds)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 36 x 64 + 24 + 122 rows of 4 ticks at 20 ms: 196.0 s.
+    // 34 x 64 + 24 + 16 + 128 + 122 rows of 4 ticks at 20 ms: 197.28 s.
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
-    EXPECT_NEAR(end, 196.0, 0.01);
+    EXPECT_NEAR(end, 197.28, 0.01);
     EXPECT_GE(end, 195.0);
     EXPECT_LE(end, 210.0);
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 4, 0), 20.48, 0.01);
@@ -232,7 +234,7 @@ TEST(Music, MasterPeakAndLoudness)
     ASSERT_TRUE(it);
     EXPECT_TRUE(render(it.get()) == pcm);
 
-    ASSERT_GT(pcm.size(), 2u * 44100 * 196);
+    ASSERT_GT(pcm.size(), 2u * 44100 * 197);
     double peak = 0.0, sum[2] = {0, 0};
     for (size_t i = 0; i < pcm.size(); ++i) {
         peak = std::max(peak, std::fabs(static_cast<double>(pcm[i])));

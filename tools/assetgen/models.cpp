@@ -93,11 +93,12 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
     for (int j = 0; j < around; ++j) m.face(c, first + j, first + (j + 1) % around, out);
 }
 
-// Ball: radius 26, so at the scene's distance of 300 it is about 44 pixels across.
+// Ball: radius 22, so at the scene's distance of 300 it is about 37 pixels
+// across, and stays inside the frame as it deforms and swings.
 MeshData make_ball()
 {
     const int rings = 20, around = 32;
-    const double radius = 26;
+    const double radius = 22;
     MeshData m;
     int top = m.add({0, 0, radius});
     for (int i = 1; i < rings; ++i) {

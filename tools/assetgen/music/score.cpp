@@ -18,12 +18,15 @@ namespace {
 
 constexpr int ROWS = 64;        // rows of most patterns
 constexpr int SPIN_OUT_ROWS = 24;  // order 6: the tube spins out and the ball follows within a second
+constexpr int BREAK_ROWS = 16;     // order 20: two beats of held breath before the welcome drops
+constexpr int FINALE_ROWS = 128;   // order 27: the climax's last order runs four bars
 constexpr int BAR = 32;         // rows per bar
 constexpr int STEP = 2;         // rows per melody token
 
 constexpr int rows_of(int order)
 {
-    return order == SONG_ORDERS - 1 ? LAST_ORDER_ROWS : order == 6 ? SPIN_OUT_ROWS : ROWS;
+    return order == SONG_ORDERS - 1 ? LAST_ORDER_ROWS : order == 6 ? SPIN_OUT_ROWS : order == 20 ? BREAK_ROWS
+                                                                                     : order == 27 ? FINALE_ROWS : ROWS;
 }
 constexpr int start_of(int order)
 {
@@ -75,9 +78,9 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F Am", "", "long", 28, 30, 0, 0, "", "", false},                   // 17
     {"G C", "", "long", 28, 30, 0, 28, "", "KGC", false},                // 18
     {"Dm E", "", "long", 30, 32, 0, 28, "", "KDmE", false},              // 19
-    // welcome: the screen is dark until the strip enters, so the music holds
-    // its breath over F and G and drops with the pattern at order 21
-    {"F G", "", "long", 32, 34, 0, 0, "", "", false},                    // 20
+    // welcome: the old picture fades fast, so the music holds its breath for two
+    // beats on G and drops with the pattern at order 21
+    {"G", "", "long", 32, 34, 0, 0, "", "", false},                      // 20: 16 rows
     {"Am F", "skip", "skip", 30, 32, 42, 0, "A1", "", false},            // 21
     {"C G", "skip", "skip", 30, 32, 42, 28, "A2W", "KCG", false},        // 22
     {"Dm E", "skip", "skip", 30, 32, 42, 28, "A3", "KDmE", false},       // 23
@@ -85,7 +88,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F G", "drive", "pulse", 34, 40, 45, 36, "D1", "KFG", true},        // 24
     {"Em Am", "lift", "pulse", 34, 40, 45, 36, "D2", "KEmAm", true},     // 25
     {"F G", "lift", "pulse", 34, 40, 46, 38, "D3", "KFG", true},         // 26
-    {"Dm E", "peak", "pulse", 34, 40, 46, 38, "D4", "KDmE", true},       // 27
+    {"Dm E F E", "peak", "pulse", 34, 40, 46, 38, "D4", "KFIN", true},   // 27: 128 rows
     // warp
     {"Am F", "break", "drive", 34, 36, 44, 0, "A1V", "", false},         // 28
     // tangent lens, then the closing text pages
@@ -120,7 +123,8 @@ const Phrase PHRASES[] = {
     {"D1", "A5 . C6 . F6 . . . E6 . C6 . A5 . C6 . | D6 . . . B5 . G5 . B5 . D6 . G6 . . ."},
     {"D2", "G6 . . . F#6 . E6 . B5 . . . E6 . G6 . | A6 . . . . . E6 . C6 . . . E6 . A6 ."},
     {"D3", "C7 . . . A6 . F6 . A6 . C7 . A6 . F6 . | D7 . . . B6 . G6 . D6 . G6 . B6 . D7 ."},
-    {"D4", "F6 . . . E6 . D6 . A5 . D6 . F6 . A6 . | G#6 . . . . . . . B6 . . . E6 . . ."},
+    {"D4", "F6 . . . E6 . D6 . A5 . D6 . F6 . A6 . | G#6 . . . . . . . B6 . . . E6 . . . | "
+           "A6 . . . G6 . F6 . C7 . A6 . F6 . A6 . | G#6 . . . B6 . . . E7 . . . . . . . ."},
     {"B1", "A5 . . . . . C6 . . . B5 . A5 . G5 . | B5 . . . . . D6 . . . C6 . B5 . G5 ."},
     {"B2", "B5 . . . G5 . . . E5 . . . G5 . B5 . | C6 . . . . . . . . . . . - . . ."},
     {"C1", "D6 . . . . . . . F6 . E6 . D6 . . . | C6 . . . . . . . E5 . . . - . . ."},
@@ -131,6 +135,8 @@ const Phrase PHRASES[] = {
     {"KAmF", "C5 . . . . . . . B4 . . . A4 . . . | A4 . . . . . . . C5 . . . . . . -"},
     {"KCG", "G4 . . . . . . . E4 . . . G4 . . . | B4 . . . . . . . D5 . . . . . . -"},
     {"KDmE", "A4 . . . . . . . F4 . . . A4 . . . | B4 . . . . . . . G#4 . . . . . . -"},
+    {"KFIN", "A4 . . . . . . . F4 . . . A4 . . . | B4 . . . . . . . G#4 . . . . . . . | "
+             "C5 . . . . . . . A4 . . . C5 . . . | B4 . . . . . . . E5 . . . . . . -"},
     {"KDmAm", "F4 . . . . . . . A4 . . . . . . . | E4 . . . . . . . C5 . . . . . . -"},
     {"KFEm", "A4 . . . . . . . C5 . . . . . . . | B4 . . . . . . . G4 . . . . . . -"},
     {"KGC", "B4 . . . . . . . D5 . . . . . . . | C5 . . . . . . . E5 . . . . . . -"},
@@ -530,7 +536,7 @@ const int LEVEL[SONG_ORDERS] = {
     102, 108,            // lens
     90, 87, 82, 80,      // wipe, pole
     100, 104,            // machine room
-    128, 128, 128, 128,  // breakdown
+    128, 128, 128, 108,  // breakdown, its last two beats a roll
     90, 88, 88,          // welcome
     107, 107, 107, 100,  // climax
     94,                  // warp
@@ -579,21 +585,21 @@ void place_cues(Arranger& a)
     for (const auto& s : SWELLS) a.note(CH_FX, at_row(s[0], s[1]), 1, s[3], SMP_SWELL, s[2], false);
     // Build-ups: a riser and a snare roll into the drums; the second riser higher and shorter.
     a.note(CH_FX2, at_row(3, 30), 1, 60, SMP_RISER, 44, false);
-    a.note(CH_FX2, at_row(20, 38), 1, 64, SMP_RISER, 44, false);
+    a.note(CH_FX2, at_row(19, 54), 1, 64, SMP_RISER, 44, false);  // 26 rows: it peaks as order 21 drops
     for (int order : {3, 20})
-        for (int r = 48; r < 64; r += (r < 56 ? 2 : 1))
-            a.note(CH_SNARE, at_row(order, r), 1, 60, SMP_SNARE, 20 + (r - 48) * 2.2, false);
+        for (int r = 0; r < 16; r += (r < 8 ? 2 : 1))
+            a.note(CH_SNARE, at_row(order, order_rows(order) - 16 + r), 1, 60, SMP_SNARE, 16 + r * 1.8, false);
     // Snare fills that close the four-bar phrases of the grooves, and a roll that
     // tops the climax.
     static const char FILL[] = "x.o.x.oox.o.xoxx";  // rows 48..63
-    for (int r = 48; r < 64; ++r) a.note(CH_SNARE, at_row(27, r), 1, 60, SMP_SNARE, 24 + (r - 48) * 1.8, false);
+    for (int r = 0; r < 16; ++r) a.note(CH_SNARE, at_row(27, FINALE_ROWS - 16 + r), 1, 60, SMP_SNARE, 24 + r * 1.8, false);
     for (int order : {5, 9, 13, 22, 26})
         for (int r = 0; r < 16; ++r)
             if (FILL[r] != '.')
                 a.note(CH_SNARE, at_row(order, 48 + r), 1, 60, SMP_SNARE, (FILL[r] == 'x' ? 36.0 : 24.0) + r, false);
     // Crashes where the drums arrive and on the scene changes of the climax.
     for (int order : {4, 21, 24, 25, 26, 27}) a.note(CH_FX2, at_row(order, 0), 1, 60, SMP_CRASH, 40, false);
-    a.note(CH_FX2, at_row(27, 32), 1, 60, SMP_CRASH, 36, false);
+    for (int r : {32, 64, 96}) a.note(CH_FX2, at_row(27, r), 1, 60, SMP_CRASH, 36, false);
     a.note(CH_FX2, at_row(33, 0), 1, 60, SMP_CRASH, 40, false);
     // The spin-out: a falling sweep, the band stops.
     a.note(CH_FX, at_row(6, 11), 1, 60, SMP_SWEEP, 60, false);

@@ -1,6 +1,7 @@
 // The composition: order plan, chords, melodies and drum grooves as readable
 // tables, and the arranger that turns them into the song's patterns.
-// 38 orders of 64 rows (order 6, the spin-out, 24; the last 128), speed 4 at
+// 38 orders of 64 rows (order 6, the spin-out, 24; order 20, a break, 16; the
+// climax's last order and the song's last 128), speed 4 at
 // tempo 125: 80 ms per row, 8 rows per beat, 32 rows per bar.
 #pragma once
 
@@ -47,7 +48,7 @@ int order_rows(int order);
 struct SyncCue {
     int order, row;
 };
-constexpr SyncCue SYNC_CUES[] = {{24, 32}, {25, 32}, {26, 32}, {27, 32}, {27, 48}};
+constexpr SyncCue SYNC_CUES[] = {{24, 32}, {25, 32}, {26, 32}, {27, 32}, {27, 64}, {27, 96}};
 
 // The last note of the song: a hit on every drum and the tonic, left to ring out
 // until the show ends at order 37, row 122.
