@@ -93,12 +93,13 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
     for (int j = 0; j < around; ++j) m.face(c, first + j, first + (j + 1) % around, out);
 }
 
-// Ball: radius 22, so at the scene's distance of 300 it is about 37 pixels
-// across, and stays inside the frame as it deforms and swings.
+// Ball: radius 23, so at the scene's distance of 300 it is about 39 pixels
+// across, and stays inside the frame as it deforms and swings. (Smaller, the
+// whole-number points near the poles would meet and leave degenerate faces.)
 MeshData make_ball()
 {
     const int rings = 20, around = 32;
-    const double radius = 22;
+    const double radius = 23;
     MeshData m;
     int top = m.add({0, 0, radius});
     for (int i = 1; i < rings; ++i) {
