@@ -78,8 +78,9 @@ Image make_spark()
             if (d >= 15) continue;
             float ray = std::exp(-dy * 0.9f) * (1 - dx / 15) + std::exp(-dx * 0.9f) * (1 - dy / 15);
             float core = std::exp(-(d * d) / 10.0f);
-            float v = clamp01(0.8f * ray + core);
-            img.at(x, y) = mix(rgb(255, 150, 40), rgb(255, 255, 230), clamp01(core + 0.3f * ray)) * v;
+            // Dim amber: sparks in the machine room's air, not white streaks over the machine.
+            float v = clamp01(0.8f * ray + core) * 0.5f;
+            img.at(x, y) = mix(rgb(255, 110, 20), rgb(255, 200, 120), clamp01(core + 0.3f * ray)) * v;
         }
     }
     return img;
@@ -553,7 +554,7 @@ Image make_wall_texture()
     return img;
 }
 
-// Deck plate: raised diamonds on blue-grey plates of 64.
+// Deck plate: dark plates of 64, a soft diamond in each.
 Image make_deck_texture()
 {
     Image img(256, 256);
@@ -561,12 +562,10 @@ Image make_deck_texture()
         for (int x = 0; x < 256; ++x) {
             // Clean greys only (see the wall).
             int px = x % 64, py = y % 64;
+            // Plain dark plates with one soft diamond each: detail that stays calm at 80 x 50.
             float g = 36;
-            // Raised diamonds on a 32 grid, lit from the top left, a flat top in the middle.
-            int dx = x % 32 - 16, dy = y % 32 - 16;
-            int dist = std::abs(dx) + std::abs(dy);
-            if (dist < 13) g = (dx + dy < 0) ? 60 : 0;
-            if (dist < 8) g = 36;
+            int dx = x % 64 - 32, dy = y % 64 - 32;
+            if (std::abs(dx) + std::abs(dy) < 14) g = 60;
             if (px < 3 || py < 3) g = 0;
             Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
