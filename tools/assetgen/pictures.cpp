@@ -78,9 +78,10 @@ Image make_spark()
             if (d >= 15) continue;
             float ray = std::exp(-dy * 0.9f) * (1 - dx / 15) + std::exp(-dx * 0.9f) * (1 - dy / 15);
             float core = std::exp(-(d * d) / 10.0f);
-            // Dim amber: sparks in the machine room's air, not white streaks over the machine.
-            float v = clamp01(0.8f * ray + core) * 0.5f;
-            img.at(x, y) = mix(rgb(255, 110, 20), rgb(255, 200, 120), clamp01(core + 0.3f * ray)) * v;
+            // Faint amber rays round a hot core: sparks in the machine room's air, not
+            // white streaks over the machine.
+            float v = clamp01(0.35f * ray + core);
+            img.at(x, y) = mix(rgb(255, 110, 20), rgb(255, 235, 190), clamp01(core + 0.3f * ray)) * v;
         }
     }
     return img;
