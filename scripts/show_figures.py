@@ -177,6 +177,11 @@ def main():
         m = means[cl]
         print("Climax frames: %d, mean grey %.1f %%, above 70 %%: %.1f %%, above 90 %%: %.1f %%" % (
             len(m), 100 * m.mean(), 100 * (m > 0.7).mean(), 100 * (m > 0.9).mean()))
+        # The twin tunnels open each climax order on white by themselves (a fade-in at 24,
+        # flashes at 25-27); what the music's flash cues add shows after those openings.
+        later = np.array([f[1] in CLIMAX and f[2] >= 8 for f in sampled])
+        print("  after the first 8 rows of each climax order: %d frames, above 90 %%: %.1f %%" % (
+            later.sum(), 100 * (means[later] > 0.9).mean()))
     print()
     print("section     orders  mean grey  dark %  change")
     for name, a, b in SECTIONS:
