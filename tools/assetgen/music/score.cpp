@@ -20,13 +20,22 @@ constexpr int ROWS = 64;        // rows of most patterns
 constexpr int SPIN_OUT_ROWS = 24;  // order 6: the tube spins out and the ball follows within a second
 constexpr int BREAK_ROWS = 16;     // order 20: two beats of held breath before the welcome drops
 constexpr int FINALE_ROWS = 128;   // order 27: the climax's last order runs four bars
+constexpr int LENS_OUT_ROWS = 48;  // order 10: the lens leaves half faded, the wipe follows at once
+constexpr int WARP_OUT_ROWS = 56;  // order 28: the warp leaves before its fade reaches black
 constexpr int BAR = 32;         // rows per bar
 constexpr int STEP = 2;         // rows per melody token
 
 constexpr int rows_of(int order)
 {
-    return order == SONG_ORDERS - 1 ? LAST_ORDER_ROWS : order == 6 ? SPIN_OUT_ROWS : order == 20 ? BREAK_ROWS
-                                                                                     : order == 27 ? FINALE_ROWS : ROWS;
+    switch (order) {
+    case 6: return SPIN_OUT_ROWS;
+    case 10: return LENS_OUT_ROWS;
+    case 20: return BREAK_ROWS;
+    case 27: return FINALE_ROWS;
+    case 28: return WARP_OUT_ROWS;
+    case SONG_ORDERS - 1: return LAST_ORDER_ROWS;
+    default: return ROWS;
+    }
 }
 constexpr int start_of(int order)
 {
@@ -511,11 +520,12 @@ void place_line(Arranger& a, int order, int ch, const char* name, int sample, do
         size_t end = i + 1;
         while (end < t.size() && t[end] == ".") ++end;
         int r = static_cast<int>(i) * STEP;
+        if (r >= order_rows(order)) break;  // a short order cuts the phrase
         const int written_len = static_cast<int>(end - i) * STEP;
-        int len = written_len;
+        int len = std::min(written_len, order_rows(order) - r);
         if (order == 6 && r < 11 && r + len > 11) len = 11 - r;  // the spin-out cuts the line
         // A note that runs into the next note is not released: the new note takes over.
-        bool rest_after = end >= t.size() || t[end] == "-" || len < written_len;
+        bool rest_after = end >= t.size() || t[end] == "-" || len < written_len || r + len >= order_rows(order);
         const int n = parse_note(t[i]) + transpose;
         a.note(ch, start + r, len, n, sample, vol * part_gain(order, r), looped && rest_after);
         if (glides && previous >= 0 && n != previous && std::abs(n - previous) <= 2)
@@ -622,7 +632,7 @@ void place_cues(Arranger& a)
     // The last one stops as the climax lands on F: E against F would rub.
     if (a.at(at_row(24, 0), CH_PERC).note == NOTE_NONE) a.at(at_row(24, 0), CH_PERC).note = NOTE_CUT;
     // Fades that follow the pictures: dips where the groove stops and comes back, deep only into the quiet parts.
-    place_global_fade(a, 10, 32, 62, 128, 72);
+    place_global_fade(a, 10, 32, 46, 128, 72);
     place_global_fade(a, 11, 0, 0, 128, 128);
     place_global_fade(a, 12, 36, 62, 128, 88);
     place_global_fade(a, 13, 0, 0, 128, 128);
@@ -630,7 +640,7 @@ void place_cues(Arranger& a)
     place_global_fade(a, 15, 16, 22, 72, 128);
     place_global_fade(a, 16, 48, 62, 128, 24);
     place_global_fade(a, 17, 0, 0, 128, 128);
-    place_global_fade(a, 28, 40, 62, 128, 64);
+    place_global_fade(a, 28, 40, 54, 128, 64);
     place_global_fade(a, 29, 0, 0, 128, 128);
     // Every other order starts at its own level.
     for (int order = 0; order < SONG_ORDERS; ++order)

@@ -1,8 +1,9 @@
 // The composition: order plan, chords, melodies and drum grooves as readable
 // tables, and the arranger that turns them into the song's patterns.
-// 38 orders of 64 rows (order 6, the spin-out, 24; order 20, a break, 16; the
-// climax's last order and the song's last 128), speed 4 at
-// tempo 125: 80 ms per row, 8 rows per beat, 32 rows per bar.
+// 38 orders of 64 rows (a few shorter where a picture fades out: order 6, the
+// spin-out, 24; order 10, 48; order 20, a break, 16; order 28, 56; the climax's
+// last order and the song's last 128), speed 4 at tempo 125: 80 ms per row,
+// 8 rows per beat, 32 rows per bar.
 #pragma once
 
 #include "assetgen/music/song.h"
