@@ -85,7 +85,12 @@ TEST(Music, LibopenmptLoadsTheLayout)
     for (int order = 0; order < SONG_ORDERS; ++order) {
         SCOPED_TRACE(order);
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
-        EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), order == 37 ? 128 : 64);
+        // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28) and the break
+        // before the welcome (order 20) are cut short; the climax's last order runs four
+        // bars, the last order past the end of the show.
+        const int rows = order == 37 || order == 27 ? 128 : order == 6 ? 24 : order == 10 ? 48 : order == 20 ? 16
+                                                                                : order == 28 ? 56 : 64;
+        EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
     EXPECT_EQ(openmpt_module_get_current_speed(mod.get()), 4);
     EXPECT_EQ(openmpt_module_get_current_tempo(mod.get()), 125);
@@ -95,9 +100,9 @@ TEST(Music, ShowEndsBetween195And210Seconds)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 37 x 64 + 122 rows of 4 ticks at 20 ms: 199.2 s.
+    // 32 x 64 + 24 + 48 + 16 + 128 + 56 + 122 rows of 4 ticks at 20 ms: 195.36 s.
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
-    EXPECT_NEAR(end, 199.2, 0.01);
+    EXPECT_NEAR(end, 195.36, 0.01);
     EXPECT_GE(end, 195.0);
     EXPECT_LE(end, 210.0);
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 4, 0), 20.48, 0.01);
@@ -132,7 +137,7 @@ TEST(Music, PatternsReadBackAsScored)
     }
 }
 
-TEST(Music, SyncEffectsOnTheKicksOfOrders24To27OnANoteFreeChannel)
+TEST(Music, SyncEffectsOnChosenClimaxDownbeatsOnANoteFreeChannel)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
@@ -141,20 +146,24 @@ TEST(Music, SyncEffectsOnTheKicksOfOrders24To27OnANoteFreeChannel)
         int p = openmpt_module_get_order_pattern(mod.get(), order);
         for (int row = 0; row < openmpt_module_get_pattern_num_rows(mod.get(), p); ++row) {
             SCOPED_TRACE(testing::Message() << "order " << order << " row " << row);
-            bool kick = command(mod.get(), p, row, CH_KICK, OPENMPT_MODULE_COMMAND_NOTE) != 0;
-            bool want_sync = kick && order >= 24 && order <= 27;
+            bool want_sync = std::any_of(std::begin(SYNC_CUES), std::end(SYNC_CUES),
+                                         [&](const SyncCue& c) { return c.order == order && c.row == row; });
             for (int ch = 0; ch < CH_COUNT; ++ch) {
                 bool sync = letter(mod.get(), p, row, ch) == "S" &&
                             (command(mod.get(), p, row, ch, OPENMPT_MODULE_COMMAND_PARAMETER) & 0xF0) == 0x20;
                 EXPECT_EQ(sync, want_sync && ch == CH_SYNC) << "channel " << ch;
                 syncs += sync;
             }
+            // Each flash lands on a kick, inside the climax.
+            if (want_sync) {
+                EXPECT_NE(command(mod.get(), p, row, CH_KICK, OPENMPT_MODULE_COMMAND_NOTE), 0);
+                EXPECT_TRUE(order >= 24 && order <= 27);
+            }
             EXPECT_EQ(command(mod.get(), p, row, CH_SYNC, OPENMPT_MODULE_COMMAND_NOTE), 0);
             EXPECT_EQ(command(mod.get(), p, row, CH_SYNC, OPENMPT_MODULE_COMMAND_INSTRUMENT), 0);
         }
     }
-    // The drive groove: 5 kicks per bar, 2 bars per order, 4 orders.
-    EXPECT_EQ(syncs, 40);
+    EXPECT_EQ(syncs, static_cast<int>(std::size(SYNC_CUES)));
 }
 
 TEST(Music, CuesSitWhereThePicturesExpectThem)
@@ -181,7 +190,7 @@ TEST(Music, CuesSitWhereThePicturesExpectThem)
     // Global-volume fades end lower than they start.
     struct Fade {
         int order, first_row, last_row;
-    } fades[] = {{10, 32, 62}, {12, 36, 62}, {15, 0, 14}, {16, 48, 62}, {28, 40, 62}};
+    } fades[] = {{10, 32, 46}, {12, 36, 62}, {15, 0, 14}, {16, 48, 62}, {28, 40, 54}};
     for (const Fade& f : fades) {
         SCOPED_TRACE(f.order);
         const NoteCell& a = s.at(s.orders[f.order], f.first_row, CH_GLOBAL);
@@ -227,7 +236,7 @@ TEST(Music, MasterPeakAndLoudness)
     ASSERT_TRUE(it);
     EXPECT_TRUE(render(it.get()) == pcm);
 
-    ASSERT_GT(pcm.size(), 2u * 44100 * 199);
+    ASSERT_GT(pcm.size(), 2u * 44100 * 195);
     double peak = 0.0, sum[2] = {0, 0};
     for (size_t i = 0; i < pcm.size(); ++i) {
         peak = std::max(peak, std::fabs(static_cast<double>(pcm[i])));

@@ -1,14 +1,18 @@
-// The score's harmony: no stab clashes with the pad or the bass under it.
-// Notes are followed through the song's patterns in play order, with each
-// note sounding until the next note, a key off or cut, a volume of 0 or the
-// end of its (unlooped) sample.
+// Rules the score keeps: no stab clashes with the pad or the bass under it, no
+// order repeats another, and the song ends on one hit that rings out. Notes
+// are followed through the song's patterns in play order, with each note
+// sounding until the next note, a key off or cut, a volume of 0 or the end of
+// its (unlooped) sample.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assetgen/music/score.h"
@@ -23,6 +27,7 @@ struct Sounding {
     int note;      // IT note number
     int first;     // song row where it starts
     int end;       // first song row where it no longer sounds
+    int order, row;  // where it starts
 };
 
 // Rows a one-shot sample lasts at `note`; looped samples last forever.
@@ -52,7 +57,7 @@ std::vector<Sounding> notes_of(const Song& song, const std::vector<int>& channel
                     open = false;
                 }
                 if (c.note < NOTE_CUT && c.instrument == sample && c.vol != 0) {
-                    out.push_back({ch, c.note, at, at + sample_rows(song, sample, c.note)});
+                    out.push_back({ch, c.note, at, at + sample_rows(song, sample, c.note), pattern, row});
                     open = true;
                 }
             }
@@ -66,7 +71,7 @@ std::vector<Sounding> notes_of(const Song& song, const std::vector<int>& channel
 // a semitone apart in any octave (minor second, major seventh, minor ninth...).
 std::vector<std::string> stab_clashes(const Song& song)
 {
-    std::vector<Sounding> stabs = notes_of(song, {CH_PERC}, SMP_STAB);
+    std::vector<Sounding> stabs = notes_of(song, {CH_PERC, CH_WIDE_L, CH_WIDE_R}, SMP_STAB);
     std::vector<Sounding> under = notes_of(song, {CH_PAD1, CH_PAD2, CH_PAD3}, SMP_PAD);
     std::vector<Sounding> bass = notes_of(song, {CH_BASS}, SMP_BASS);
     under.insert(under.end(), bass.begin(), bass.end());
@@ -78,7 +83,7 @@ std::vector<std::string> stab_clashes(const Song& song)
                 int d = std::abs(s.note + interval - u.note) % 12;
                 if (d == 1 || d == 11) {
                     std::ostringstream msg;
-                    msg << "order " << s.first / 64 << " row " << s.first % 64 << ": stab note " << s.note + interval
+                    msg << "order " << s.order << " row " << s.row << ": stab note " << s.note + interval
                         << " against note " << u.note << " on channel " << u.channel;
                     clashes.push_back(msg.str());
                 }
@@ -133,4 +138,115 @@ TEST(Score, NoStabClashesWithThePadOrBassUnderIt)
     const Song song = build_song();
     ASSERT_FALSE(notes_of(song, {CH_PERC}, SMP_STAB).empty());
     for (const std::string& clash : stab_clashes(song)) ADD_FAILURE() << clash;
+}
+
+// An order's notes as (row, channel, note, sample), volumes aside: the rows a
+// note starts on, or with `held` every row it sounds on.
+using Events = std::set<std::tuple<int, int, int, int>>;
+
+Events events_of(const Song& song, int order, bool held)
+{
+    Events out;
+    const uint8_t p = song.orders[static_cast<size_t>(order)];
+    for (int ch = 0; ch < CH_COUNT; ++ch) {
+        int note = -1, sample = 0;
+        for (int row = 0; row < song.patterns[p].rows; ++row) {
+            const NoteCell& c = song.at(p, row, ch);
+            if (c.note != NOTE_NONE || c.vol == 0) note = -1;
+            if (c.note < NOTE_CUT && c.vol != 0) {
+                note = c.note;
+                sample = c.instrument;
+                out.insert({row, ch, note, sample});
+            } else if (held && note >= 0) {
+                out.insert({row, ch, note, sample});
+            }
+        }
+    }
+    return out;
+}
+
+// Shared events over all events of the two orders (0 nothing shared, 1 the same).
+double overlap(const Events& a, const Events& b)
+{
+    size_t shared = 0;
+    for (const auto& e : a) shared += b.count(e);
+    const size_t all = a.size() + b.size() - shared;
+    return all == 0 ? 1.0 : static_cast<double>(shared) / static_cast<double>(all);
+}
+
+TEST(Score, EveryRepriseIsVaried)
+{
+    const Song song = build_song();
+    // The measure itself: an order against itself, against a copy with one part
+    // changed, and against a silent order.
+    const Events theme = events_of(song, 5, false);
+    Events changed = theme;
+    for (auto it = changed.begin(); it != changed.end();)
+        it = std::get<1>(*it) == CH_BASS ? changed.erase(it) : std::next(it);
+    EXPECT_DOUBLE_EQ(overlap(theme, theme), 1.0);
+    EXPECT_LT(overlap(theme, changed), 1.0);
+    EXPECT_DOUBLE_EQ(overlap(theme, Events{}), 0.0);
+
+    // Returns of a section bring new parts, figures, chords or voicings. Reprises
+    // that differed only in a part or two shared 85 % or more of their note starts
+    // (a theme over the same groove) or of their sounding notes (held pads and
+    // drones over the same chords), and sounded nearly the same.
+    struct Measure {
+        const char* name;
+        bool held;
+        double limit;
+    } measures[] = {{"note starts", false, 0.85}, {"sounding notes", true, 0.84}};
+    for (const Measure& m : measures) {
+        SCOPED_TRACE(m.name);
+        std::vector<Events> orders;
+        for (int o = 0; o < SONG_ORDERS; ++o) orders.push_back(events_of(song, o, m.held));
+        double most = 0;
+        for (int a = 0; a < SONG_ORDERS; ++a)
+            for (int b = a + 1; b < SONG_ORDERS; ++b) {
+                const double o = overlap(orders[static_cast<size_t>(a)], orders[static_cast<size_t>(b)]);
+                most = std::max(most, o);
+                EXPECT_LT(o, m.limit) << "orders " << a << " and " << b;
+            }
+        std::printf("%s: most shared between two orders %.2f\n", m.name, most);
+    }
+}
+
+TEST(Score, TheSongEndsOnOneHitThatRingsOut)
+{
+    const Song song = build_song();
+    const int last = SONG_ORDERS - 1;
+    const int hit = [&] {
+        int at = 0;
+        for (int o = 0; o < last; ++o) at += song.patterns[song.orders[static_cast<size_t>(o)]].rows;
+        return at + FINAL_HIT_ROW;
+    }();
+    const int show_end = hit - FINAL_HIT_ROW + 122;  // the show ends at order 37, row 122
+    EXPECT_GE((show_end - hit) * ROW_SECONDS, 1.5) << "time for the hit to ring out";
+
+    // Kick, impact, crash and a stab together on the hit, and no note after it.
+    const uint8_t p = song.orders[last];
+    for (auto [ch, sample] : {std::pair{CH_KICK, SMP_KICK}, {CH_FX, SMP_IMPACT}, {CH_FX2, SMP_CRASH}, {CH_PERC, SMP_STAB}}) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(song.at(p, FINAL_HIT_ROW, ch).instrument, sample);
+    }
+    for (int row = FINAL_HIT_ROW + 1; row < song.patterns[p].rows; ++row)
+        for (int ch = 0; ch < CH_COUNT; ++ch) EXPECT_EQ(song.at(p, row, ch).note, NOTE_NONE) << "row " << row << " channel " << ch;
+
+    // Everything sounding before the hit stops on it: only the hit rings.
+    std::vector<int> all(CH_COUNT);
+    for (int ch = 0; ch < CH_COUNT; ++ch) all[static_cast<size_t>(ch)] = ch;
+    for (int sample = 1; sample <= SAMPLE_COUNT; ++sample)
+        for (const Sounding& n : notes_of(song, all, sample))
+            if (n.first < hit) {
+                EXPECT_LE(n.end, hit) << "channel " << n.channel << " from order " << n.order << " row " << n.row;
+            }
+
+    // No fade: the global volume after the hit never drops below its level at the hit.
+    int level = 128;
+    for (int row = 0; row <= FINAL_HIT_ROW; ++row)
+        if (song.at(p, row, CH_GLOBAL).effect == FX_GLOBAL_VOL) level = song.at(p, row, CH_GLOBAL).param;
+    for (int row = FINAL_HIT_ROW + 1; row < song.patterns[p].rows; ++row)
+        if (song.at(p, row, CH_GLOBAL).effect == FX_GLOBAL_VOL) {
+            EXPECT_GE(song.at(p, row, CH_GLOBAL).param, level);
+        }
 }

@@ -93,11 +93,13 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
     for (int j = 0; j < around; ++j) m.face(c, first + j, first + (j + 1) % around, out);
 }
 
-// Ball: radius 26, so at the scene's distance of 300 it is about 44 pixels across.
+// Ball: radius 18, so at the scene's distance of 300 it is about 30 pixels
+// across, and stays inside the frame as it deforms and swings. Few enough
+// points a ring that the whole-number points near the poles never meet.
 MeshData make_ball()
 {
-    const int rings = 20, around = 32;
-    const double radius = 26;
+    const int rings = 16, around = 24;
+    const double radius = 18;
     MeshData m;
     int top = m.add({0, 0, radius});
     for (int i = 1; i < rings; ++i) {

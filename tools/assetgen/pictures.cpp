@@ -78,8 +78,10 @@ Image make_spark()
             if (d >= 15) continue;
             float ray = std::exp(-dy * 0.9f) * (1 - dx / 15) + std::exp(-dx * 0.9f) * (1 - dy / 15);
             float core = std::exp(-(d * d) / 10.0f);
-            float v = clamp01(0.8f * ray + core);
-            img.at(x, y) = mix(rgb(255, 150, 40), rgb(255, 255, 230), clamp01(core + 0.3f * ray)) * v;
+            // Faint amber rays round a hot core: sparks in the machine room's air, not
+            // white streaks over the machine.
+            float v = clamp01(0.35f * ray + core);
+            img.at(x, y) = mix(rgb(255, 110, 20), rgb(255, 235, 190), clamp01(core + 0.3f * ray)) * v;
         }
     }
     return img;
@@ -123,8 +125,9 @@ Image make_title()
 }
 
 // Subtracted from the returning flares: it only tints them. A little blue goes
-// everywhere (the flares burn gold), and a soft vignette darkens the corners so
-// the tunnel's core keeps all its light.
+// everywhere (the flares burn gold), and a soft vignette dims the corners so the
+// tunnel's core keeps all its light; light enough that the breakdown never
+// drops to black.
 Image make_layer_mask()
 {
     Image img(80, 50);
@@ -132,7 +135,7 @@ Image make_layer_mask()
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT);
             float corner = smoothstep(30, 52, d);
-            img.at(x, y) = rgb(0, 6, 40) + rgb(110, 120, 110) * corner;
+            img.at(x, y) = rgb(0, 4, 24) + rgb(60, 66, 60) * corner;
         }
     }
     return img;
@@ -181,10 +184,15 @@ Image make_sunset()
     Image img(80, 50);
     const int horizon = 31;
     Rng rng(17408);
+    // The wipe opens from the left: a second glow low on the left sky gives its
+    // first columns light, so the reveal starts from colour rather than black.
     for (int y = 0; y < horizon; ++y) {
         float t = y / static_cast<float>(horizon - 1);
         Rgb sky = t < 0.6f ? mix(rgb(40, 10, 120), rgb(200, 30, 170), t / 0.6f) : mix(rgb(200, 30, 170), rgb(255, 200, 130), (t - 0.6f) / 0.4f);
-        for (int x = 0; x < 80; ++x) img.at(x, y) = sky;
+        for (int x = 0; x < 80; ++x) {
+            float glow = std::exp(-x / 14.0f) * (0.35f + 0.65f * t);
+            img.at(x, y) = mix(sky, rgb(255, 190, 120), 0.75f * glow);
+        }
     }
     for (int i = 0; i < 26; ++i) {
         int x = static_cast<int>(rng.range(0, 80)), y = static_cast<int>(rng.range(0, 14));
@@ -373,9 +381,13 @@ Image make_tube_texture()
             float u = x / 256.0f, v = y / 256.0f;
             float n = tile_fbm(u, v, 8, 4, 11);
             int cx = x % 32, cy = y % 32;
-            Rgb c = mix(rgb(10, 40, 70), rgb(30, 90, 120), n);
+            // Every other ring deep violet instead of teal, and each ring lit at its
+            // near rim and falling into shadow towards the next: ribs that read as depth.
+            const bool violet = (x / 32) % 2;
+            Rgb c = violet ? mix(rgb(30, 10, 70), rgb(70, 40, 130), n) : mix(rgb(10, 40, 70), rgb(30, 90, 120), n);
             float rim = std::exp(-std::fabs(cx - 3.0f) * 0.8f);
-            c = c + rgb(40, 140, 150) * rim;
+            c = c + (violet ? rgb(130, 90, 200) : rgb(40, 140, 150)) * rim;
+            c = c * (1.15f - 0.75f * (cx / 31.0f));
             if (cx == 0 || cy == 0) c = rgb(0, 8, 16);
             float light = std::hypot(cx - 18.0f, cy - 16.0f);
             if (light < 4) c = mix(c, rgb(255, 140, 30), clamp01(1.3f - light / 4));
@@ -396,10 +408,10 @@ Image make_lens_texture()
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
             // Both tiles keep blue at full strength: the scenes fade them in from black.
-            Rgb base = odd ? rgb(50, 110, 255) : rgb(140, 250, 255);
+            Rgb base = odd ? rgb(70, 150, 255) : rgb(150, 250, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
-            if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.45f;
+            if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.6f;
             float d = std::hypot(cx - 15.5f, cy - 15.5f);
             if (d < 7) {
                 Rgb gem = odd ? rgb(255, 230, 40) : rgb(230, 40, 200);
@@ -427,7 +439,7 @@ Image make_polar_texture()
             Rgb c = mix(rgb(10, 0, 60), rgb(110, 0, 140), band);
             c = c + rgb(230, 90, 255) * (edge * 0.8f);
             float rings = 0.5f + 0.5f * std::cos(TAU * x / 16.0f);
-            c = c * (0.75f + 0.25f * rings) * (0.8f + 0.4f * n);
+            c = c * (0.75f + 0.25f * rings) * (0.8f + 0.4f * n) * 1.3f;  // bright: it fades in from black
             img.at(x, y) = c;
         }
     }
@@ -495,10 +507,11 @@ Image make_wall_texture()
             // Broad panels of 64 with a lit top-left bevel and a shadowed bottom-right one,
             // the light falling off across each panel in two steps: depth that survives
             // 80 x 50. Only clean greys, which the cells show without dithering.
+            // Dark and calm: the machine in the middle is the bright thing in the room.
             int px = x % 64, py = y % 64;
-            float g = px + py < 70 ? 128 : 104;
-            if (px < 3 || py < 3) g = 200;
-            else if (px > 59 || py > 59) g = 36;
+            float g = px + py < 70 ? 60 : 36;
+            if (px < 3 || py < 3) g = 104;
+            else if (px > 59 || py > 59) g = 0;
             Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
         }
@@ -508,8 +521,8 @@ Image make_wall_texture()
         float t = (y - 24) / 15.0f;
         float shade = std::sin(t * PI);
         for (int x = 0; x < 256; ++x) {
-            Rgb c = mix(rgb(60, 25, 0), rgb(230, 130, 40), shade);
-            if (t > 0.2f && t < 0.3f) c = rgb(255, 220, 160);
+            Rgb c = mix(rgb(40, 15, 0), rgb(160, 80, 20), shade);
+            if (t > 0.2f && t < 0.3f) c = rgb(200, 140, 80);
             if (x % 64 < 6) c = c * 0.45f;  // clamps
             img.at(x, y) = c;
         }
@@ -542,7 +555,7 @@ Image make_wall_texture()
     return img;
 }
 
-// Deck plate: raised diamonds on blue-grey plates of 64.
+// Deck plate: dark plates of 64, a soft diamond in each.
 Image make_deck_texture()
 {
     Image img(256, 256);
@@ -550,12 +563,10 @@ Image make_deck_texture()
         for (int x = 0; x < 256; ++x) {
             // Clean greys only (see the wall).
             int px = x % 64, py = y % 64;
-            float g = 104;
-            // Raised diamonds on a 32 grid, lit from the top left, a flat top in the middle.
-            int dx = x % 32 - 16, dy = y % 32 - 16;
-            int dist = std::abs(dx) + std::abs(dy);
-            if (dist < 13) g = (dx + dy < 0) ? 200 : 36;
-            if (dist < 8) g = 128;
+            // Plain dark plates with one soft diamond each: detail that stays calm at 80 x 50.
+            float g = 36;
+            int dx = x % 64 - 32, dy = y % 64 - 32;
+            if (std::abs(dx) + std::abs(dy) < 14) g = 60;
             if (px < 3 || py < 3) g = 0;
             Rgb c = rgb(g, g, g);
             img.at(x, y) = c;
@@ -633,8 +644,9 @@ std::vector<PictureAsset> make_pictures()
                                              rgb(130, 60, 10), rgb(40, 40, 170), -0.35f, -0.45f)));
     out.push_back(asset("envi4.pcx", make_env(rgb(160, 70, 0), rgb(255, 210, 80), rgb(255, 255, 200), rgb(255, 150, 30),
                                              rgb(120, 45, 0), rgb(170, 40, 0), -0.3f, -0.5f)));
-    out.push_back(asset("t1.pcx", make_env(rgb(60, 0, 90), rgb(220, 60, 220), rgb(255, 255, 255), rgb(0, 170, 90),
-                                          rgb(0, 40, 20), rgb(0, 20, 60), -0.4f, -0.4f)));
+    // The machine: a bright, saturated chrome against the dark room.
+    out.push_back(asset("t1.pcx", make_env(rgb(150, 40, 230), rgb(255, 120, 255), rgb(255, 255, 255), rgb(60, 255, 150),
+                                          rgb(0, 120, 70), rgb(60, 80, 200), -0.4f, -0.4f)));
     out.push_back(asset("t3.pcx", make_wall_texture()));
     out.push_back(asset("t4.pcx", make_deck_texture()));
     return out;

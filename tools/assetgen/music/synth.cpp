@@ -347,5 +347,7 @@ std::vector<Sample> synth_samples()
     s.push_back(sweep());
     // The climax's new voice: three detuned bright saws.
     s.push_back(looped_voice("saw lead", 20, false, 3, 0.01, 1.0, 0.8));
+    // A pure sine an octave or two under the bass: the floor of the quiet sections.
+    s.push_back(looped_voice("sub", 1, false, 1, 0.04, 1.0));
     return s;
 }

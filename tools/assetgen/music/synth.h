@@ -25,8 +25,9 @@ enum SampleId : int {
     SMP_RISER,
     SMP_SWEEP,
     SMP_SAW_LEAD,
+    SMP_SUB,
 };
-constexpr int SAMPLE_COUNT = SMP_SAW_LEAD;
+constexpr int SAMPLE_COUNT = SMP_SUB;
 
 // The stab is one chord sample played at any pitch: these are its notes in
 // semitones above the played note (root, fifth, octave: no third, so it sits
