@@ -15,7 +15,7 @@
 
 namespace {
 
-// The last flash of order 27 is heard 143.2 s into the show.
+// The last flash of the climax (27:96) is heard 137.6 s into the show.
 constexpr int PLAY_SECONDS = 146;
 
 struct SyncReport {
@@ -49,9 +49,10 @@ TEST(SoundSync, PulseAudioNullSinkNoGapPictureOnTheSound)
     std::printf("%s", result.output.c_str());
     const SyncReport report = parse(result.output);
     EXPECT_EQ(report.gaps, 0);
-    // Of the 44 events played (4:0, the three of order 23, the 40 sync rows of
-    // 24-27) a few may show no flash near their sound on a loaded machine.
-    EXPECT_GE(report.events, 30);
+    // Of the 13 events played (4:0, the three of order 23, the openings of
+    // 25-27, the six sync rows of 24-27) a few may show no flash near their
+    // sound on a loaded machine.
+    EXPECT_GE(report.events, 9);
     EXPECT_LE(report.median_ms, 20.0);
     EXPECT_GE(report.median_ms, -20.0);
     EXPECT_EQ(result.status, 0);

@@ -44,7 +44,9 @@ std::vector<std::string> cast_palette()
     size_t at = 0;
     while ((at = text.find(";rgb:", at)) != std::string::npos) {
         const std::string rgb = text.substr(at + 5, 8);  // rr/gg/bb
-        colours.push_back("#" + rgb.substr(0, 2) + rgb.substr(3, 2) + rgb.substr(6, 2));
+        std::string colour = "#";
+        colour.append(rgb, 0, 2).append(rgb, 3, 2).append(rgb, 6, 2);
+        colours.push_back(colour);
         at += 5;
     }
     return colours;

@@ -193,6 +193,7 @@ int main(int argc, char** argv)
     const bool live_sound = keep_sound && opt.video.empty();
     StillPicker stills{&opt.at};
     Progress progress(stop);
+    progress.enabled = !opt.summary;
     uint64_t first_in_range = UINT64_MAX;  // frame number of the first frame in [from, to)
     uint64_t frame = 0;
     uint64_t show_checksum = FNV1A64_SEED;

@@ -19,6 +19,9 @@ Progress::Progress(MusicPosition until, const char* stage)
 
 void Progress::draw(uint64_t frame, MusicPosition p, bool final)
 {
+    if (!enabled) {
+        return;
+    }
     uint64_t t = now_ns();
     const uint64_t every = terminal ? TERMINAL_EVERY_NS : LINE_EVERY_NS;
     if (t - start_ns < FIRST_DRAW_NS || (!final && t - last_draw_ns < every) || (final && !terminal)) {

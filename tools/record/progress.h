@@ -13,6 +13,7 @@ struct Progress {
     const char* stage;  // what is being done, "" for the frames
     uint64_t start_ns;
     uint64_t last_draw_ns = 0;
+    bool enabled = true;  // off for --summary: its memory figures must not see stderr's first line
 
     explicit Progress(MusicPosition until, const char* stage = "");
     // final: the last line, ended with a newline.
