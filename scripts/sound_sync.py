@@ -15,7 +15,7 @@ gap: a run of exact zeros in the recording where the music has sound.
 Picture events are the sharpest changes the scenes make on the music: the
 cut to the tube at order 4 row 0 (20 s into the show), then the flashes of
 order 23 rows 56, 59 and 62, of every sync row of orders 24-27 and the first
-rows of 25-27 (122-143 s), and of order 33 row 0 (169 s); a shorter run
+rows of 25-27 (114-138 s), and of order 33 row 0; a shorter run
 counts those it reaches. Each event's picture time is the frame, within
 200 ms of the sound (less where events are closer), whose mean brightness
 rises most.
