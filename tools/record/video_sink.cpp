@@ -15,7 +15,7 @@ extern char** environ;
 
 constexpr size_t LAST_LINE_MAX = 400;  // characters of ffmpeg's last line kept for the message
 
-static bool write_all(int fd, const void* data, size_t size)
+bool write_all(int fd, const void* data, size_t size)
 {
     const auto* p = static_cast<const uint8_t*>(data);
     while (size > 0) {

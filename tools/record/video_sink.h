@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,3 +46,7 @@ private:
     std::mutex mutex_;
     std::string last_line_;                 // ffmpeg's last non-empty line on standard error
 };
+
+// Writes all of data to the pipe or file fd, going on after a signal; false on
+// any other error (a closed pipe when SIGPIPE is ignored).
+bool write_all(int fd, const void* data, size_t size);

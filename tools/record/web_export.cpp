@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "record/video_sink.h"
+
 extern char** environ;
 
 namespace {
@@ -42,23 +44,6 @@ void replace_all(std::string* text, const std::string& from, const std::string& 
     for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
         text->replace(at, from.size(), to);
     }
-}
-
-bool write_all(int fd, const void* data, size_t size)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // ffmpeg: raw samples on its standard input to Ogg Opus at path.
