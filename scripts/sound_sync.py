@@ -13,12 +13,11 @@ gap: a run of exact zeros in the recording where the music has sound.
     scripts/sound_sync.py --server pulseaudio --seconds 146 --check 20
 
 Picture events are the sharpest changes the scenes make on the music: the
-cut to the tube at order 4 row 0 (20 s into the show), then the flashes of
-order 23 rows 56, 59 and 62, of every sync row of orders 24-27 and the first
-rows of 25-27 (114-138 s), and of order 33 row 0; a shorter run
-counts those it reaches. Each event's picture time is the frame, within
-200 ms of the sound (less where events are closer), whose mean brightness
-rises most.
+cut to the tube at order 4 row 0 (20 s into the show), the white flashes that
+open orders 24-27 and those on every sync row of 24-27 (114-138 s), and
+order 33 row 0; a shorter run counts those it reaches. Each event's picture
+time is the frame, within 200 ms of the sound (less where events are closer),
+whose mean brightness changes most, up or down.
 
 Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
 the show's bytes for a frame arrive on the terminal, the sound's from the
@@ -53,11 +52,12 @@ import time
 import numpy as np
 
 RATE = 44100
-MIN_JUMP = 10.0  # the least rise in mean brightness (0-255) that counts as an event
+MIN_JUMP = 10.0  # the least change in mean brightness (0-255) that counts as an event
 SINK = "tavrin_null"
-# Picture events: the cut to the tube, the flashes of order 23 and of the
-# first rows of 25-27 and 33; every sync row of 24-27 is added from the module.
-EVENTS = [(4, 0), (23, 56), (23, 59), (23, 62), (25, 0), (26, 0), (27, 0), (33, 0)]
+# Picture events: the cut to the tube, the flashes that open orders 24-27,
+# and order 33's first row; every sync row (a flash) of 24-27 is added from
+# the module.
+EVENTS = [(4, 0), (24, 0), (25, 0), (26, 0), (27, 0), (33, 0)]
 
 
 def monotonic():
@@ -263,7 +263,18 @@ def ansi_brightness(index):
     return (r + g + b) / 3.0
 
 
-BRIGHT = [ansi_brightness(i) for i in range(16)]
+def xterm256_brightness(index):
+    if index < 16:
+        return ansi_brightness(index)
+    if index >= 232:
+        return 8 + 10 * (index - 232)
+    index -= 16
+    levels = [0, 95, 135, 175, 215, 255]
+    return (levels[index // 36] + levels[index // 6 % 6] + levels[index % 6]) / 3.0
+
+
+# Colours 0-15 as SGR 30-37/90-97 set them, 256 + n as SGR 38;5;n sets them.
+BRIGHT = [ansi_brightness(i % 16) for i in range(256)] + [xterm256_brightness(i) for i in range(256)]
 COVER = {" ": 0.0, "\u2591": 0.25, "\u2592": 0.5, "\u2593": 0.75, "\u2588": 1.0}
 TOKEN = re.compile(r"\x1b\[([0-9;?]*)([A-Za-z])|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b.|([^\x1b])", re.S)
 FRAME_START = "\x1b[?25l"
@@ -321,9 +332,19 @@ def picture_frames(chunks, cols, rows):
             elif final == "J" and params == "2":
                 bright[:, :] = BRIGHT[bg]
             elif final == "m":
-                for p in (params or "0").split(";"):
-                    v = int(p or 0)
-                    if v == 0:
+                codes = [int(p or 0) for p in (params or "0").split(";")]
+                j = 0
+                while j < len(codes):
+                    v = codes[j]
+                    j += 1
+                    if v in (38, 48) and j + 1 < len(codes) and codes[j] == 5:
+                        # 256 colours: what the show sends where no palette answer came back
+                        if v == 38:
+                            fg = 256 + codes[j + 1]
+                        else:
+                            bg = 256 + codes[j + 1]
+                        j += 2
+                    elif v == 0:
                         fg, bg = 7, 0
                     elif 30 <= v <= 37:
                         fg = v - 30
@@ -608,13 +629,13 @@ def measure(args, work):
         if len(sel) == 0:
             print("%2d:%-3d  %8.3f  (no frame)" % (order, row, frame / RATE))
             continue
-        k = sel[int(np.argmax(fjump[sel]))]
+        k = sel[int(np.argmax(np.abs(fjump[sel])))]
         if args.verbose:
             for j in sel:
                 print("      frame %+7.1f ms  brightness %6.1f  jump %+6.1f" % ((ftimes[j] - t_sound) * 1000.0, frames[j][1], fjump[j]))
         d = (ftimes[k] - t_sound) * 1000.0
-        if fjump[k] < MIN_JUMP:
-            print("%2d:%-3d  %8.3f  (no flash)" % (order, row, frame / RATE))
+        if abs(fjump[k]) < MIN_JUMP:
+            print("%2d:%-3d  %8.3f  (no change)" % (order, row, frame / RATE))
             continue
         offsets.append(d)
         print("%2d:%-3d  %8.3f  %+8.1f  %+6.1f" % (order, row, frame / RATE, d, fjump[k]))

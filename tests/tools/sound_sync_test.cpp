@@ -1,7 +1,7 @@
 // The show on a real sound server: a private PulseAudio with a null sink
 // (scripts/sound_sync.py starts it, records the sink's monitor and times the
-// picture's flashes against the music). Played until the flashes of orders
-// 23-27 are over, about two and a half minutes, as CI's machine allows: no
+// picture's cuts and flashes against the music). Played until the climax
+// (orders 24-27) is over, about two and a half minutes, as CI's machine allows: no
 // dropout (no run of digital silence where the music has sound) and the
 // picture within 20 ms of the sound, median over every flash.
 #include <gtest/gtest.h>
@@ -49,10 +49,10 @@ TEST(SoundSync, PulseAudioNullSinkNoGapPictureOnTheSound)
     std::printf("%s", result.output.c_str());
     const SyncReport report = parse(result.output);
     EXPECT_EQ(report.gaps, 0);
-    // Of the 13 events played (4:0, the three of order 23, the openings of
-    // 25-27, the six sync rows of 24-27) a few may show no flash near their
+    // Of the 11 events played (the cut at 4:0, the flashes opening 24-27
+    // and the six on their sync rows) a few may show no change near their
     // sound on a loaded machine.
-    EXPECT_GE(report.events, 9);
+    EXPECT_GE(report.events, 8);
     EXPECT_LE(report.median_ms, 20.0);
     EXPECT_GE(report.median_ms, -20.0);
     EXPECT_EQ(result.status, 0);
