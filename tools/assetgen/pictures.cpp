@@ -434,10 +434,11 @@ Image make_polar_texture()
             float phase = TAU * (x / 64.0f + 3 * y / 256.0f);
             float s = std::sin(phase);
             float band = smoothstep(-0.2f, 0.2f, s);
-            float edge = std::exp(-std::fabs(s) * 6.0f);
+            float edge = std::exp(-std::fabs(s) * 4.5f);
             float n = tile_fbm(x / 256.0f, y / 256.0f, 4, 3, 22);
             Rgb c = mix(rgb(10, 0, 60), rgb(110, 0, 140), band);
-            c = c + rgb(230, 90, 255) * (edge * 0.8f);
+            // White-hot rims: the first light through the welcome's fade-in.
+            c = c + rgb(255, 170, 255) * (edge * 0.9f);
             float rings = 0.5f + 0.5f * std::cos(TAU * x / 16.0f);
             c = c * (0.75f + 0.25f * rings) * (0.8f + 0.4f * n) * 1.3f;  // bright: it fades in from black
             img.at(x, y) = c;

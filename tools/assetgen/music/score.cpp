@@ -18,8 +18,8 @@ namespace {
 
 constexpr int ROWS = 64;        // rows of most patterns
 constexpr int SPIN_OUT_ROWS = 24;  // order 6: the tube spins out and the ball follows within a second
-constexpr int BREAK_ROWS = 16;     // order 20: two beats of held breath before the welcome drops
-constexpr int FINALE_ROWS = 128;   // order 27: the climax's last order runs four bars
+constexpr int BREAK_ROWS = 8;      // order 20: one beat of held breath before the welcome drops
+constexpr int FINALE_ROWS = 136;   // order 27: four bars, then a beat of drums, lead and the roll into the warp
 constexpr int LENS_OUT_ROWS = 48;  // order 10: the lens leaves half faded, the wipe follows at once
 constexpr int WARP_OUT_ROWS = 56;  // order 28: the warp leaves before its fade reaches black
 constexpr int BAR = 32;         // rows per bar
@@ -89,7 +89,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"Dm E", "", "long", 30, 32, 0, 28, "", "KDmE", false},              // 19
     // welcome: the old picture fades fast, so the music holds its breath for two
     // beats on G and drops with the pattern at order 21
-    {"G", "", "long", 32, 34, 0, 0, "", "", false},                      // 20: 16 rows
+    {"G", "", "long", 32, 34, 0, 0, "", "", false},                      // 20: 8 rows
     {"Am F", "skip", "skip", 30, 32, 42, 0, "A1", "", false},            // 21
     {"C G", "skip", "skip", 30, 32, 42, 28, "A2W", "KCG", false},        // 22
     {"Dm E", "skip", "skip", 30, 32, 42, 28, "A3", "KDmE", false},       // 23
@@ -97,7 +97,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F G", "drive", "pulse", 34, 40, 45, 36, "D1", "KFG", true},        // 24
     {"Em Am", "lift", "pulse", 34, 40, 45, 36, "D2", "KEmAm", true},     // 25
     {"F G", "lift", "pulse", 34, 40, 46, 38, "D3", "KFG", true},         // 26
-    {"Dm E F E", "peak", "pulse", 34, 40, 46, 38, "D4", "KFIN", true},   // 27: 128 rows
+    {"Dm E F E", "peak", "pulse", 34, 40, 46, 38, "D4", "KFIN", true},   // 27: 136 rows
     // warp
     {"Am F", "break", "drive", 34, 36, 44, 0, "A1V", "", false},         // 28
     // tangent lens, then the closing text pages
@@ -416,7 +416,9 @@ void place_wide(Arranger& a, int order)
         for (int ch : {CH_WIDE_L, CH_WIDE_R})
             if (r % BAR == 28 && order_start(order) + r + 4 < TOTAL_ROWS) a.at(order_start(order) + r + 4, ch).vol = 0;
         if (drums_muted(order, r)) continue;
-        const Chord& c = chords[static_cast<size_t>(r / BAR) % chords.size()];
+        // Past the last chord (order 27's closing half bar) the stabs rest.
+        if (static_cast<size_t>(r / BAR) >= chords.size()) continue;
+        const Chord& c = chords[static_cast<size_t>(r / BAR)];
         const int n = chord_tone(c, 0, 57);
         const int row = order_start(order) + r;
         const bool both = order >= 26;
@@ -595,7 +597,7 @@ void place_cues(Arranger& a)
     for (const auto& s : SWELLS) a.note(CH_FX, at_row(s[0], s[1]), 1, s[3], SMP_SWELL, s[2], false);
     // Build-ups: a riser and a snare roll into the drums; the second riser higher and shorter.
     a.note(CH_FX2, at_row(3, 30), 1, 60, SMP_RISER, 44, false);
-    a.note(CH_FX2, at_row(19, 54), 1, 64, SMP_RISER, 44, false);  // 26 rows: it peaks as order 21 drops
+    a.note(CH_FX2, at_row(21, -26), 1, 64, SMP_RISER, 44, false);  // 26 rows: it peaks as order 21 drops
     for (int order : {3, 20})
         for (int r = 0; r < 16; r += (r < 8 ? 2 : 1))
             a.note(CH_SNARE, at_row(order, order_rows(order) - 16 + r), 1, 60, SMP_SNARE, 16 + r * 1.8, false);
@@ -640,7 +642,7 @@ void place_cues(Arranger& a)
     place_global_fade(a, 15, 16, 22, 72, 128);
     place_global_fade(a, 16, 48, 62, 128, 24);
     place_global_fade(a, 17, 0, 0, 128, 128);
-    place_global_fade(a, 28, 40, 54, 128, 64);
+    place_global_fade(a, 28, WARP_OUT_ROWS - 16, WARP_OUT_ROWS - 2, 128, 64);
     place_global_fade(a, 29, 0, 0, 128, 128);
     // Every other order starts at its own level.
     for (int order = 0; order < SONG_ORDERS; ++order)
