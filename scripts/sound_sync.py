@@ -138,10 +138,10 @@ class Server:
 class Recorder:
     """parec on the null sink's monitor; every read timestamped."""
 
-    def __init__(self, env):
+    def __init__(self, env, latency_ms):
         self.proc = subprocess.Popen(
             ["parec", "-d", SINK + ".monitor", "--raw", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=2", "--latency-msec=5"],
+             "--channels=2", "--latency-msec=%d" % latency_ms],
             env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.chunks = []  # (arrival time, bytes)
         self.thread = threading.Thread(target=self._run, daemon=True)
@@ -162,13 +162,13 @@ class Recorder:
         raw = b"".join(c for _, c in self.chunks)
         raw = raw[: len(raw) // 4 * 4]
         samples = np.frombuffer(raw, dtype="<i2").reshape(-1, 2)
-        # Sample frame index of each chunk's first frame, and its arrival.
-        starts, times, total = [], [], 0
+        # Sample frame index just past each chunk's last frame, and its arrival.
+        ends, times, total = [], [], 0
         for t, c in self.chunks:
-            starts.append(total / 4.0)
-            times.append(t)
             total += len(c)
-        return samples, np.array(starts), np.array(times)
+            ends.append(total / 4.0)
+            times.append(t)
+        return samples, np.array(ends), np.array(times)
 
 
 class LatencySampler:
@@ -488,14 +488,15 @@ def event_offset(ref_m, rec_m, track, frame):
     return p + half
 
 
-def heard_time(index, starts, times):
-    """CLOCK_MONOTONIC time at which recording frame `index` was heard: the
-    earliest delivery, over two seconds around it, of a chunk's first frame
-    counts as that frame being heard as it arrived."""
-    base = times - starts / RATE
-    near = np.abs(starts - index) < 2 * RATE
+def heard_time(index, ends, times):
+    """CLOCK_MONOTONIC time at which recording frame `index` was heard. A
+    chunk that arrives at t holding the frames up to e says the monitor had
+    passed frame e by t; the tightest such bound over two seconds around the
+    frame (the chunk delivered soonest) dates the frames."""
+    base = times - ends / RATE
+    near = np.abs(ends - index) < 2 * RATE
     if not near.any():
-        near = np.ones_like(starts, dtype=bool)
+        near = np.ones_like(ends, dtype=bool)
     return float(base[near].min()) + index / RATE
 
 
@@ -529,7 +530,7 @@ def capture(args, cols, rows_n):
     try:
         name = server.start()
         log("server: %s" % name)
-        recorder = Recorder(server.env)
+        recorder = Recorder(server.env, args.monitor_latency)
         sampler = LatencySampler(server.env)
         time.sleep(0.5)
         env = dict(server.env)
@@ -540,7 +541,7 @@ def capture(args, cols, rows_n):
         chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
         time.sleep(0.5)
         sampler.stop()
-        rec, starts, times = recorder.stop()
+        rec, ends, times = recorder.stop()
         recorder = None
     finally:
         if sampler is not None:
@@ -549,7 +550,7 @@ def capture(args, cols, rows_n):
             recorder.stop()
         server.stop()
     return {"server": name, "latency": args.latency, "seconds": args.seconds, "status": status,
-            "chunks": chunks, "rec": rec, "starts": starts, "times": times,
+            "chunks": chunks, "rec": rec, "ends": ends, "times": times,
             "sink_ms": LatencySampler.median_ms(sampler.sink),
             "buffer_ms": LatencySampler.median_ms(sampler.stream_buffer),
             "stream_sink_ms": LatencySampler.median_ms(sampler.stream_sink)}
@@ -566,6 +567,8 @@ def main():
     ap.add_argument("--sink-rate", type=int, default=0, help="null sink rate (0: the server's default)")
     ap.add_argument("--check", type=float, default=0,
                     help="exit 1 unless there is no gap and the median offset is within this many ms")
+    ap.add_argument("--monitor-latency", type=int, default=5,
+                    help="latency asked for the monitor recording, ms; under PipeWire it sets the graph cycle (5: 256 frames, 40: 1024)")
     ap.add_argument("--min-gap", type=int, default=32, help="shortest run of zeros counted as a gap (frames)")
     ap.add_argument("--verbose", action="store_true", help="list the frames around every event")
     ap.add_argument("--save", help="keep the run's raw captures in this file (pickle)")
@@ -595,7 +598,11 @@ def measure(args, work):
     if run["status"] != 0:
         log("the show ended with status %d" % run["status"])
         return 1
-    chunks, rec, starts, times = run["chunks"], run["rec"], run["starts"], run["times"]
+    chunks, rec, times = run["chunks"], run["rec"], run["times"]
+    if "ends" in run:
+        ends = run["ends"]
+    else:  # saved by an older version: each chunk's first frame
+        ends = np.append(run["starts"][1:], len(rec))
     print("server: %s, PULSE_LATENCY_MSEC %s" % (run["server"], run["latency"] or "unset"))
     print("server-reported latency, median: null sink %.1f ms; the show's stream: buffer %.1f ms, sink %.1f ms"
           % (run["sink_ms"], run["buffer_ms"], run["stream_sink_ms"]))
@@ -618,7 +625,7 @@ def measure(args, work):
     for i, (frame, (order, row)) in enumerate(events):
         r = event_offset(ref_m, rec_m, track, frame)
         # What reaches the monitor now is heard after the sink's own latency.
-        t_sound = heard_time(r, starts, times) + sink_latency_s
+        t_sound = heard_time(r, ends, times) + sink_latency_s
         # The window reaches halfway to the neighbouring events, 200 ms at most.
         lo = hi = 0.2
         if i > 0:

@@ -87,8 +87,8 @@ TEST(Music, LibopenmptLoadsTheLayout)
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
         // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28) and the break
         // before the welcome (order 20) are cut short; the climax's last order runs four
-        // bars and a beat, the last order past the end of the show.
-        const int rows = order == 37 ? 128 : order == 27 ? 136 : order == 6 ? 24 : order == 10 ? 48 : order == 20 ? 8
+        // and a half bars, the last order past the end of the show.
+        const int rows = order == 37 ? 128 : order == 27 ? 144 : order == 6 ? 16 : order == 10 ? 48 : order == 20 ? 8
                                                                                 : order == 28 ? 56 : 64;
         EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
@@ -100,7 +100,7 @@ TEST(Music, ShowEndsBetween195And210Seconds)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 32 x 64 + 24 + 48 + 8 + 136 + 56 + 122 rows of 4 ticks at 20 ms: 195.36 s.
+    // 32 x 64 + 16 + 48 + 8 + 144 + 56 + 122 rows of 4 ticks at 20 ms: 195.36 s.
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
     EXPECT_NEAR(end, 195.36, 0.01);
     EXPECT_GE(end, 195.0);

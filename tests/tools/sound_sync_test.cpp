@@ -15,7 +15,7 @@
 
 namespace {
 
-// The last flash of the climax (27:96) is heard 137.6 s into the show.
+// The last flash of the climax (27:96) is heard 136.96 s into the show.
 constexpr int PLAY_SECONDS = 146;
 
 struct SyncReport {

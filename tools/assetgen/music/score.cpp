@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int ROWS = 64;        // rows of most patterns
-constexpr int SPIN_OUT_ROWS = 24;  // order 6: the tube spins out and the ball follows within a second
+constexpr int SPIN_OUT_ROWS = 16;  // order 6: the tube spins out and the ball follows within half a second
 constexpr int BREAK_ROWS = 8;      // order 20: one beat of held breath before the welcome drops
-constexpr int FINALE_ROWS = 136;   // order 27: four bars, then a beat of drums, lead and the roll into the warp
+constexpr int FINALE_ROWS = 144;   // order 27: four bars, then half a bar of drums, lead and the roll into the warp
 constexpr int LENS_OUT_ROWS = 48;  // order 10: the lens leaves half faded, the wipe follows at once
 constexpr int WARP_OUT_ROWS = 56;  // order 28: the warp leaves before its fade reaches black
 constexpr int BAR = 32;         // rows per bar
@@ -68,7 +68,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     // tube: the drums arrive, then the lead; the spin-out empties order 6
     {"Am F", "four", "drive", 36, 40, 0, 0, "", "", false},              // 4
     {"C G", "four", "drive", 34, 36, 42, 0, "A2", "", false},            // 5
-    {"Am", "four", "drive", 34, 36, 42, 0, "A1", "", false},             // 6: 24 rows
+    {"Am", "four", "drive", 34, 36, 42, 0, "A1", "", false},             // 6: 16 rows
     // ball: half time with three hits
     {"Dm Am", "half", "half", 34, 0, 42, 28, "C1", "KDmAm", false},      // 7
     {"F Em", "half", "half", 34, 0, 42, 28, "C2", "KFEm", false},        // 8
@@ -97,7 +97,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F G", "drive", "pulse", 34, 40, 45, 36, "D1", "KFG", true},        // 24
     {"Em Am", "lift", "pulse", 34, 40, 45, 36, "D2", "KEmAm", true},     // 25
     {"F G", "lift", "pulse", 34, 40, 46, 38, "D3", "KFG", true},         // 26
-    {"Dm E F E", "peak", "pulse", 34, 40, 46, 38, "D4", "KFIN", true},   // 27: 136 rows
+    {"Dm E F E", "peak", "pulse", 34, 40, 46, 38, "D4", "KFIN", true},   // 27: 144 rows
     // warp
     {"Am F", "break", "drive", 34, 36, 44, 0, "A1V", "", false},         // 28
     // tangent lens, then the closing text pages
