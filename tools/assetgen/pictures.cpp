@@ -89,6 +89,67 @@ Image make_spark()
 
 // ---------------------------------------------------------------- 80 x 50 pictures
 
+// Marks the cover of text drawn with a glyph set whose columns and rows have
+// their own widths and heights: col_w(cols, col) for column col of a glyph
+// cols wide, row_h[r] for row r. Thick outer strokes and tall bars: a lens
+// that squeezes a region three to one must leave a pixel of each stroke.
+// Returns the width drawn.
+template <class ColumnWidth>
+int mark_block_text(std::vector<bool>& mark, int w, const std::string& text, int x0, int y0, ColumnWidth col_w,
+                    const int (&row_h)[5], int gap, GlyphSet set)
+{
+    int pen = x0;
+    for (char c : text) {
+        const char* const* rows = set(c);
+        if (rows == nullptr) {
+            pen += 3 * gap;
+            continue;
+        }
+        int cols = static_cast<int>(std::char_traits<char>::length(rows[0]));
+        int y = y0;
+        for (int r = 0; r < 5; ++r) {
+            int x = pen;
+            for (int col = 0; col < cols; ++col) {
+                int cw = col_w(cols, col);
+                if (rows[r][col] == '#') {
+                    for (int yy = y; yy < y + row_h[r]; ++yy) {
+                        for (int xx = x; xx < x + cw; ++xx) {
+                            size_t k = static_cast<size_t>(yy) * w + xx;
+                            if (xx >= 0 && xx < w && yy >= 0 && k < mark.size()) mark[k] = true;
+                        }
+                    }
+                }
+                x += cw;
+            }
+            if (r == 4) pen = x + gap;
+            y += row_h[r];
+        }
+    }
+    return pen - gap - x0;
+}
+
+// Paints the marked pixels with ink(x, y) and a one-pixel dark rim round them:
+// the rim keeps each stroke apart from its neighbour and from the ground when
+// the lens pulls them together.
+template <class Ink>
+void paint_marked(Image& img, const std::vector<bool>& mark, Rgb rim, Ink ink)
+{
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < img.w && y < img.h && mark[static_cast<size_t>(y) * img.w + x]; };
+    for (int y = 0; y < img.h; ++y) {
+        for (int x = 0; x < img.w; ++x) {
+            if (at(x, y)) {
+                img.at(x, y) = ink(x, y);
+                continue;
+            }
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) near = near || at(x + dx, y + dy);
+            }
+            if (near) img.at(x, y) = rim;
+        }
+    }
+}
+
 Image make_title()
 {
     Image img(80, 50);
@@ -101,25 +162,32 @@ Image make_title()
             img.at(x, y) = mix(rgb(40, 60, 160), rgb(110, 50, 170), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
         }
     }
+    // The lens pulls every pixel from up to 10 columns right and 15 rows down,
+    // folding the middle of the frame: the name is set in block letters with
+    // three-pixel stems and bars four and five rows tall, almost the frame's
+    // width, and sits low so that the pull brings it to the middle.
     const std::string title = "TAVRIN";
-    int w = glyph_text_width(title, 2, logo_glyph);
-    int x0 = (80 - w) / 2;
-    draw_glyph_text(img, title, x0 + 1, 13, 2, 4, [](int, int) { return rgb(20, 40, 170); }, logo_glyph);
-    draw_glyph_text(img, title, x0, 12, 2, 4, [](int, int y) {
-        float t = clamp01((y - 12) / 19.0f);
-        return t < 0.5f ? mix(rgb(255, 255, 170), rgb(255, 150, 0), t * 2) : mix(rgb(255, 150, 0), rgb(200, 20, 40), (t - 0.5f) * 2);
-    }, logo_glyph);
-    for (int x = 4; x < 76; ++x) {
-        float a = 1 - std::fabs(x - 39.5f) / 36;
-        img.at(x, 8) = rgb(0, 140, 170) * a;
-        img.at(x, 35) = rgb(0, 140, 170) * a;
-    }
+    // Five-column letters 3 2 2 2 3 wide, the three-column I 2 3 2.
+    auto col_w = [](int cols, int col) { return col == 0 || col == cols - 1 ? cols == 3 ? 2 : 3 : cols == 3 ? 3 : 2; };
+    const int row_h[5] = {5, 4, 5, 4, 5};
+    std::vector<bool> mark(80 * 50, false);
+    std::vector<bool> probe(80 * 50, false);
+    int w = mark_block_text(probe, 80, title, 0, 0, col_w, row_h, 2, logo_glyph);
+    constexpr int top = 12;
+    mark_block_text(mark, 80, title, (80 - w) / 2, top, col_w, row_h, 2, logo_glyph);
+    paint_marked(img, mark, rgb(10, 10, 50), [](int, int y) {
+        float t = clamp01((y - top) / 22.0f);
+        return t < 0.5f ? mix(rgb(255, 255, 235), rgb(255, 215, 60), t * 2) : mix(rgb(255, 215, 60), rgb(255, 110, 20), (t - 0.5f) * 2);
+    });
     // The subtitle in 2 x 2 strokes: thin strokes turn to mush in the lens and the trail.
     const std::string tag = "TEXT MODE";
-    int tw = glyph_text_width(tag, 2);
-    draw_glyph_text(img, tag, (80 - tw) / 2 + 1, 39, 2, 2, [](int, int) { return rgb(0, 30, 60); });
-    draw_glyph_text(img, tag, (80 - tw) / 2, 38, 2, 2, [](int, int y) {
-        return mix(rgb(200, 255, 255), rgb(60, 200, 255), clamp01((y - 38) / 9.0f));
+    auto two = [](int, int) { return 2; };
+    const int two_rows[5] = {2, 2, 2, 2, 2};
+    std::vector<bool> tag_mark(80 * 50, false);
+    int tw = mark_block_text(probe, 80, tag, 0, 0, two, two_rows, 2, font_glyph);
+    mark_block_text(tag_mark, 80, tag, (80 - tw) / 2, 39, two, two_rows, 2, font_glyph);
+    paint_marked(img, tag_mark, rgb(0, 20, 50), [](int, int y) {
+        return mix(rgb(230, 255, 255), rgb(80, 210, 255), clamp01((y - 39) / 9.0f));
     });
     return img;
 }
