@@ -467,7 +467,10 @@ Image make_tube_texture()
     return img;
 }
 
-// Bevelled tiles for the lenses: blue and cyan checks with a gem in each.
+// Bevelled tiles for the lenses: deep blue and azure checks with a gem in
+// each. The bodies are dark enough for white writing on top, but keep blue at
+// full strength and the lit rims are white: a subtractive fade-in from black
+// shows those channels first.
 Image make_lens_texture()
 {
     Image img(256, 256);
@@ -475,17 +478,19 @@ Image make_lens_texture()
         for (int x = 0; x < 256; ++x) {
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
-            // Both tiles keep blue at full strength: the scenes fade them in from black.
-            Rgb base = odd ? rgb(70, 150, 255) : rgb(150, 250, 255);
+            Rgb base = odd ? rgb(30, 50, 255) : rgb(0, 140, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
-            if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.6f;
+            // Lit top and left rims four pixels wide, shaded bottom and right three.
+            bool lit = (cx < 4 || cy < 4) && cx + cy < 32;
+            if (lit) c = rgb(255, 255, 255);
+            else if (edge < 3) c = base * 0.45f;
             float d = std::hypot(cx - 15.5f, cy - 15.5f);
             if (d < 7) {
-                Rgb gem = odd ? rgb(255, 230, 40) : rgb(230, 40, 200);
+                Rgb gem = odd ? rgb(255, 230, 40) : rgb(255, 50, 220);
                 float shade = clamp01(1.1f - std::hypot(cx - 13.0f, cy - 13.0f) / 9);
                 c = mix(gem * 0.45f, gem, shade);
-                if (std::hypot(cx - 13.0f, cy - 13.0f) < 1.6f) c = rgb(255, 255, 255);
+                if (std::hypot(cx - 13.0f, cy - 13.0f) < 2.3f) c = rgb(255, 255, 255);
             }
             img.at(x, y) = c;
         }
