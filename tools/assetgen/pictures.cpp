@@ -159,7 +159,7 @@ Image make_title()
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 22.0f) * CELL_ASPECT);
             float glow = std::exp(-d * d / 500.0f);
-            img.at(x, y) = mix(rgb(40, 60, 160), rgb(110, 50, 170), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
+            img.at(x, y) = mix(rgb(55, 75, 185), rgb(125, 65, 195), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
         }
     }
     // The lens pulls every pixel from up to 10 columns right and 15 rows down,
@@ -679,6 +679,52 @@ Image make_env(Rgb sky_top, Rgb sky_low, Rgb horizon, Rgb ground_near, Rgb groun
     return img;
 }
 
+// Chrome for the pole: a deep blue sky with bright window bars above a white
+// horizon, an orange and brown chequered floor below, a violet rim. The
+// texel follows the surface normal, so as the pole turns and bends the bars
+// and tiles run along its flutes: the object carries a second pattern over
+// its orange and blue halves. Centred at (128, 128) like make_env.
+Image make_pole_env()
+{
+    Image img(256, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            float nx = (x - 128) / 127.0f, ny = (y - 128) / 127.0f;
+            float r = std::hypot(nx, ny);
+            if (r > 1) {
+                nx /= r;
+                ny /= r;
+                r = 1;
+            }
+            float nz = std::sqrt(std::max(0.0f, 1 - r * r));
+            // Reflected view direction.
+            float rx = 2 * nz * nx, ry = 2 * nz * ny, rz = 2 * nz * nz - 1;
+            Rgb c;
+            if (ry < 0.05f) {
+                float up = clamp01((0.05f - ry) / 1.0f);
+                c = mix(rgb(60, 110, 255), rgb(30, 30, 230), up);
+                // Window bars: bright strips every 30 degrees of azimuth, fading up the sky.
+                float az = std::atan2(rx, rz);
+                float bar = smoothstep(0.55f, 0.8f, std::cos(az * 12)) * (1 - smoothstep(0.2f, 0.8f, up));
+                c = mix(c, rgb(210, 240, 255), bar * 0.9f);
+            } else {
+                // Floor tiles seen in the reflection, smaller towards the horizon.
+                float depth = 1 / std::max(ry, 0.05f);
+                float fx = rx * depth * 0.7f, fz = rz * depth * 0.7f;
+                bool check = (static_cast<int>(std::floor(fx)) + static_cast<int>(std::floor(fz))) & 1;
+                Rgb tile = check ? rgb(255, 190, 40) : rgb(170, 45, 0);
+                c = mix(tile, rgb(255, 165, 30), smoothstep(4, 9, depth));
+            }
+            c = mix(c, rgb(255, 250, 220), std::exp(-std::fabs(ry - 0.05f) * 18));
+            c = mix(c, rgb(80, 20, 140), smoothstep(0.8f, 1.0f, r) * 0.7f);
+            float spec = std::pow(clamp01(1 - std::hypot(nx + 0.3f, ny + 0.5f) / 0.35f), 2.5f);
+            c = mix(c, rgb(255, 255, 255), spec);
+            img.at(x, y) = c;
+        }
+    }
+    return img;
+}
+
 }  // namespace
 
 std::vector<PictureAsset> make_pictures()
@@ -716,8 +762,7 @@ std::vector<PictureAsset> make_pictures()
     })));
     out.push_back(asset("envi3.pcx", make_env(rgb(50, 100, 255), rgb(140, 215, 255), rgb(255, 255, 255), rgb(255, 160, 60),
                                              rgb(130, 60, 10), rgb(40, 40, 170), -0.35f, -0.45f)));
-    out.push_back(asset("envi4.pcx", make_env(rgb(160, 70, 0), rgb(255, 210, 80), rgb(255, 255, 200), rgb(255, 150, 30),
-                                             rgb(120, 45, 0), rgb(170, 40, 0), -0.3f, -0.5f)));
+    out.push_back(asset("envi4.pcx", make_pole_env()));
     // The machine: a bright, saturated chrome against the dark room.
     out.push_back(asset("t1.pcx", make_env(rgb(150, 40, 230), rgb(255, 120, 255), rgb(255, 255, 255), rgb(60, 255, 150),
                                           rgb(0, 120, 70), rgb(60, 80, 200), -0.4f, -0.4f)));
