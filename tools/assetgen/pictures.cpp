@@ -703,9 +703,10 @@ Image make_pole_env()
             if (ry < 0.05f) {
                 float up = clamp01((0.05f - ry) / 1.0f);
                 c = mix(rgb(60, 110, 255), rgb(30, 30, 230), up);
-                // Window bars: bright strips every 30 degrees of azimuth, fading up the sky.
+                // Window bars: bright strips every 30 degrees of azimuth, slanting with
+                // height so that a turn of the pole runs them along it, fading up the sky.
                 float az = std::atan2(rx, rz);
-                float bar = smoothstep(0.55f, 0.8f, std::cos(az * 12)) * (1 - smoothstep(0.2f, 0.8f, up));
+                float bar = smoothstep(0.55f, 0.8f, std::cos(az * 12 + ry * 14)) * (1 - smoothstep(0.3f, 0.9f, up));
                 c = mix(c, rgb(210, 240, 255), bar * 0.9f);
             } else {
                 // Floor tiles seen in the reflection, smaller towards the horizon.
