@@ -478,7 +478,7 @@ Image make_lens_texture()
         for (int x = 0; x < 256; ++x) {
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
-            Rgb base = odd ? rgb(30, 50, 255) : rgb(0, 140, 255);
+            Rgb base = odd ? rgb(30, 40, 255) : rgb(0, 100, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
             // Lit top and left rims four pixels wide, shaded bottom and right three.
