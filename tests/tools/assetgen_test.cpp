@@ -7,6 +7,7 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -306,6 +307,103 @@ TEST_F(AssetDir, FontGlyphsFitTheirAdvances)
         EXPECT_LT(widest, advance(c) - 1);
     }
     delete[] font;
+}
+
+int luma(Pixel p) { return (299 * pixel_r(p) + 587 * pixel_g(p) + 114 * pixel_b(p)) / 1000; }
+
+// The title is seen through a lens that squeezes some regions three to one and
+// folds others: its letters must be large, thick and outlined in dark.
+TEST_F(AssetDir, TitleLettersAreBoldAndOutlined)
+{
+    Pixel* t = load_pcx("vrom.pcx", 80, 50);
+    // The name's ink is full red with less than full blue; the lit ground
+    // never reaches full red and the subtitle is blue.
+    auto ink = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= 80 || y >= 50) return false;
+        Pixel p = t[y * 80 + x];
+        return pixel_r(p) >= 245 && pixel_b(p) <= 245;
+    };
+    int left = 80, right = -1, top = 50, bottom = -1;
+    // Faults counted with the first place each is seen.
+    struct Fault {
+        int count = 0;
+        int x = -1, y = -1;
+        void add(int px, int py)
+        {
+            if (count++ == 0) x = px, y = py;
+        }
+    } thin, short_bar, light_rim;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            if (!ink(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            // A stroke starting here is at least 2 pixels wide and 4 rows tall.
+            if (!ink(x - 1, y) && !ink(x + 1, y)) thin.add(x, y);
+            if (!ink(x, y - 1) && !(ink(x, y + 1) && ink(x, y + 2) && ink(x, y + 3))) short_bar.add(x, y);
+            // Every edge of the ink meets a dark rim.
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < 80 && ny < 50 && !ink(nx, ny) && luma(t[ny * 80 + nx]) >= 40) {
+                        light_rim.add(nx, ny);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(thin.count, 0) << "one-pixel stroke, first at " << thin.x << "," << thin.y;
+    EXPECT_EQ(short_bar.count, 0) << "bar under 4 rows, first at " << short_bar.x << "," << short_bar.y;
+    EXPECT_EQ(light_rim.count, 0) << "light pixel against the ink, first at " << light_rim.x << "," << light_rim.y;
+    EXPECT_GE(right - left + 1, 70) << "the name spans most of the width";
+    EXPECT_GE(bottom - top + 1, 20) << "and a good part of the height";
+    delete[] t;
+}
+
+// Lens tiles: white writing goes over them, and the tangent lens fades them in
+// from black by subtraction, so the bodies are dark but keep blue at full
+// strength and a good share of the texture is near white.
+TEST_F(AssetDir, LensTilesAreDarkUnderTextWithWhiteRims)
+{
+    Pixel* t = load_pcx("green3.pcx", 256, 256);
+    int white = 0;
+    for (int i = 0; i < 256 * 256; ++i) {
+        white += pixel_r(t[i]) >= 240 && pixel_g(t[i]) >= 240 && pixel_b(t[i]) >= 240;
+    }
+    EXPECT_GE(white, 256 * 256 / 5) << "near-white share";
+    struct Body {
+        const char* name;
+        int x, y;
+    };
+    const Body bodies[] = {{"even tile", 24, 26}, {"odd tile", 32 + 24, 26}, {"even tile, far corner", 224 + 26, 224 + 20}};
+    for (const Body& b : bodies) {
+        SCOPED_TRACE(b.name);
+        Pixel p = t[b.y * 256 + b.x];
+        EXPECT_LE(luma(p), 130);
+        EXPECT_GE(pixel_b(p), 245);
+    }
+    delete[] t;
+}
+
+// The pole's chrome: cool sky and warm floor both cover a good part of the map.
+TEST_F(AssetDir, PoleChromeIsWarmAndCool)
+{
+    Pixel* t = load_pcx("envi4.pcx", 256, 256);
+    int inside = 0, cool = 0, warm = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            if (std::hypot(x - 128, y - 128) > 120) continue;
+            Pixel p = t[y * 256 + x];
+            ++inside;
+            cool += pixel_b(p) > pixel_r(p) + 60;
+            warm += pixel_r(p) > pixel_b(p) + 100;
+        }
+    }
+    EXPECT_GE(cool * 4, inside);
+    EXPECT_GE(warm * 4, inside);
+    delete[] t;
 }
 
 TEST_F(AssetDir, ModelsLoadThroughLib3ds)

@@ -126,15 +126,17 @@ MeshData make_ball()
 }
 
 // Pole: 520 long on the z axis (the scene shows z across the screen), six
-// twisted flutes around a core of radius 28, closed at both ends.
+// twisted flutes around a core of radius 28, closed at both ends. Four
+// collars along it tilt the normals along the axis, so the reflection breaks
+// into bands across the pole as well as along it.
 MeshData make_pole()
 {
-    const int rings = 27, around = 24;
+    const int rings = 41, around = 24;
     const double half = 260;
     auto point = [&](int i, int j) {
         double z = -half + 2 * half * i / (rings - 1);
         double a = 2 * PI * j / around;
-        double r = 28 + 9 * std::cos(6 * a + z * 0.012);
+        double r = 28 + 9 * std::cos(6 * a + z * 0.012) + 5 * std::cos(2 * PI * z / 130);
         return Vec3{r * std::cos(a), r * std::sin(a), z};
     };
     MeshData m = surface_grid(rings, around, point, [](Vec3 c, int, int) { return Vec3{c.x, c.y, 0}; }, false);

@@ -89,6 +89,67 @@ Image make_spark()
 
 // ---------------------------------------------------------------- 80 x 50 pictures
 
+// Marks the cover of text drawn with a glyph set whose columns and rows have
+// their own widths and heights: col_w(cols, col) for column col of a glyph
+// cols wide, row_h[r] for row r. Thick outer strokes and tall bars: a lens
+// that squeezes a region three to one must leave a pixel of each stroke.
+// Returns the width drawn.
+template <class ColumnWidth>
+int mark_block_text(std::vector<bool>& mark, int w, const std::string& text, int x0, int y0, ColumnWidth col_w,
+                    const int (&row_h)[5], int gap, GlyphSet set)
+{
+    int pen = x0;
+    for (char c : text) {
+        const char* const* rows = set(c);
+        if (rows == nullptr) {
+            pen += 3 * gap;
+            continue;
+        }
+        int cols = static_cast<int>(std::char_traits<char>::length(rows[0]));
+        int y = y0;
+        for (int r = 0; r < 5; ++r) {
+            int x = pen;
+            for (int col = 0; col < cols; ++col) {
+                int cw = col_w(cols, col);
+                if (rows[r][col] == '#') {
+                    for (int yy = y; yy < y + row_h[r]; ++yy) {
+                        for (int xx = x; xx < x + cw; ++xx) {
+                            size_t k = static_cast<size_t>(yy) * w + xx;
+                            if (xx >= 0 && xx < w && yy >= 0 && k < mark.size()) mark[k] = true;
+                        }
+                    }
+                }
+                x += cw;
+            }
+            if (r == 4) pen = x + gap;
+            y += row_h[r];
+        }
+    }
+    return pen - gap - x0;
+}
+
+// Paints the marked pixels with ink(x, y) and a one-pixel dark rim round them:
+// the rim keeps each stroke apart from its neighbour and from the ground when
+// the lens pulls them together.
+template <class Ink>
+void paint_marked(Image& img, const std::vector<bool>& mark, Rgb rim, Ink ink)
+{
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < img.w && y < img.h && mark[static_cast<size_t>(y) * img.w + x]; };
+    for (int y = 0; y < img.h; ++y) {
+        for (int x = 0; x < img.w; ++x) {
+            if (at(x, y)) {
+                img.at(x, y) = ink(x, y);
+                continue;
+            }
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) near = near || at(x + dx, y + dy);
+            }
+            if (near) img.at(x, y) = rim;
+        }
+    }
+}
+
 Image make_title()
 {
     Image img(80, 50);
@@ -98,28 +159,35 @@ Image make_title()
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 22.0f) * CELL_ASPECT);
             float glow = std::exp(-d * d / 500.0f);
-            img.at(x, y) = mix(rgb(40, 60, 160), rgb(110, 50, 170), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
+            img.at(x, y) = mix(rgb(55, 75, 185), rgb(125, 65, 195), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
         }
     }
+    // The lens pulls every pixel from up to 10 columns right and 15 rows down,
+    // folding the middle of the frame: the name is set in block letters with
+    // three-pixel stems and bars four and five rows tall, almost the frame's
+    // width, and sits low so that the pull brings it to the middle.
     const std::string title = "TAVRIN";
-    int w = glyph_text_width(title, 2, logo_glyph);
-    int x0 = (80 - w) / 2;
-    draw_glyph_text(img, title, x0 + 1, 13, 2, 4, [](int, int) { return rgb(20, 40, 170); }, logo_glyph);
-    draw_glyph_text(img, title, x0, 12, 2, 4, [](int, int y) {
-        float t = clamp01((y - 12) / 19.0f);
-        return t < 0.5f ? mix(rgb(255, 255, 170), rgb(255, 150, 0), t * 2) : mix(rgb(255, 150, 0), rgb(200, 20, 40), (t - 0.5f) * 2);
-    }, logo_glyph);
-    for (int x = 4; x < 76; ++x) {
-        float a = 1 - std::fabs(x - 39.5f) / 36;
-        img.at(x, 8) = rgb(0, 140, 170) * a;
-        img.at(x, 35) = rgb(0, 140, 170) * a;
-    }
+    // Five-column letters 3 2 2 2 3 wide, the three-column I 2 3 2.
+    auto col_w = [](int cols, int col) { return col == 0 || col == cols - 1 ? cols == 3 ? 2 : 3 : cols == 3 ? 3 : 2; };
+    const int row_h[5] = {5, 4, 5, 4, 5};
+    std::vector<bool> mark(80 * 50, false);
+    std::vector<bool> probe(80 * 50, false);
+    int w = mark_block_text(probe, 80, title, 0, 0, col_w, row_h, 2, logo_glyph);
+    constexpr int top = 12;
+    mark_block_text(mark, 80, title, (80 - w) / 2, top, col_w, row_h, 2, logo_glyph);
+    paint_marked(img, mark, rgb(10, 10, 50), [](int, int y) {
+        float t = clamp01((y - top) / 22.0f);
+        return t < 0.5f ? mix(rgb(255, 255, 235), rgb(255, 215, 60), t * 2) : mix(rgb(255, 215, 60), rgb(255, 110, 20), (t - 0.5f) * 2);
+    });
     // The subtitle in 2 x 2 strokes: thin strokes turn to mush in the lens and the trail.
     const std::string tag = "TEXT MODE";
-    int tw = glyph_text_width(tag, 2);
-    draw_glyph_text(img, tag, (80 - tw) / 2 + 1, 39, 2, 2, [](int, int) { return rgb(0, 30, 60); });
-    draw_glyph_text(img, tag, (80 - tw) / 2, 38, 2, 2, [](int, int y) {
-        return mix(rgb(200, 255, 255), rgb(60, 200, 255), clamp01((y - 38) / 9.0f));
+    auto two = [](int, int) { return 2; };
+    const int two_rows[5] = {2, 2, 2, 2, 2};
+    std::vector<bool> tag_mark(80 * 50, false);
+    int tw = mark_block_text(probe, 80, tag, 0, 0, two, two_rows, 2, font_glyph);
+    mark_block_text(tag_mark, 80, tag, (80 - tw) / 2, 39, two, two_rows, 2, font_glyph);
+    paint_marked(img, tag_mark, rgb(0, 20, 50), [](int, int y) {
+        return mix(rgb(230, 255, 255), rgb(80, 210, 255), clamp01((y - 39) / 9.0f));
     });
     return img;
 }
@@ -399,7 +467,10 @@ Image make_tube_texture()
     return img;
 }
 
-// Bevelled tiles for the lenses: blue and cyan checks with a gem in each.
+// Bevelled tiles for the lenses: deep blue and azure checks with a gem in
+// each. The bodies are dark enough for white writing on top, but keep blue at
+// full strength and the lit rims are white: a subtractive fade-in from black
+// shows those channels first.
 Image make_lens_texture()
 {
     Image img(256, 256);
@@ -407,17 +478,19 @@ Image make_lens_texture()
         for (int x = 0; x < 256; ++x) {
             int tx = x / 32, ty = y / 32, cx = x % 32, cy = y % 32;
             bool odd = (tx + ty) & 1;
-            // Both tiles keep blue at full strength: the scenes fade them in from black.
-            Rgb base = odd ? rgb(70, 150, 255) : rgb(150, 250, 255);
+            Rgb base = odd ? rgb(30, 40, 255) : rgb(0, 100, 255);
             int edge = std::min(std::min(cx, cy), std::min(31 - cx, 31 - cy));
             Rgb c = base;
-            if (edge < 3) c = (cx < 3 || cy < 3) && cx + cy < 32 ? mix(base, rgb(255, 255, 255), 0.5f) : base * 0.6f;
+            // Lit top and left rims four pixels wide, shaded bottom and right three.
+            bool lit = (cx < 4 || cy < 4) && cx + cy < 32;
+            if (lit) c = rgb(255, 255, 255);
+            else if (edge < 3) c = base * 0.45f;
             float d = std::hypot(cx - 15.5f, cy - 15.5f);
             if (d < 7) {
-                Rgb gem = odd ? rgb(255, 230, 40) : rgb(230, 40, 200);
+                Rgb gem = odd ? rgb(255, 230, 40) : rgb(255, 50, 220);
                 float shade = clamp01(1.1f - std::hypot(cx - 13.0f, cy - 13.0f) / 9);
                 c = mix(gem * 0.45f, gem, shade);
-                if (std::hypot(cx - 13.0f, cy - 13.0f) < 1.6f) c = rgb(255, 255, 255);
+                if (std::hypot(cx - 13.0f, cy - 13.0f) < 2.3f) c = rgb(255, 255, 255);
             }
             img.at(x, y) = c;
         }
@@ -606,6 +679,53 @@ Image make_env(Rgb sky_top, Rgb sky_low, Rgb horizon, Rgb ground_near, Rgb groun
     return img;
 }
 
+// Chrome for the pole: a deep blue sky with bright window bars above a white
+// horizon, an orange and brown chequered floor below, a violet rim. The
+// texel follows the surface normal, so as the pole turns and bends the bars
+// and tiles run along its flutes: the object carries a second pattern over
+// its orange and blue halves. Centred at (128, 128) like make_env.
+Image make_pole_env()
+{
+    Image img(256, 256);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            float nx = (x - 128) / 127.0f, ny = (y - 128) / 127.0f;
+            float r = std::hypot(nx, ny);
+            if (r > 1) {
+                nx /= r;
+                ny /= r;
+                r = 1;
+            }
+            float nz = std::sqrt(std::max(0.0f, 1 - r * r));
+            // Reflected view direction.
+            float rx = 2 * nz * nx, ry = 2 * nz * ny, rz = 2 * nz * nz - 1;
+            Rgb c;
+            if (ry < 0.05f) {
+                float up = clamp01((0.05f - ry) / 1.0f);
+                c = mix(rgb(60, 110, 255), rgb(30, 30, 230), up);
+                // Window bars: bright strips every 30 degrees of azimuth, slanting with
+                // height so that a turn of the pole runs them along it, fading up the sky.
+                float az = std::atan2(rx, rz);
+                float bar = smoothstep(0.55f, 0.8f, std::cos(az * 12 + ry * 14)) * (1 - smoothstep(0.3f, 0.9f, up));
+                c = mix(c, rgb(210, 240, 255), bar * 0.9f);
+            } else {
+                // Floor tiles seen in the reflection, smaller towards the horizon.
+                float depth = 1 / std::max(ry, 0.05f);
+                float fx = rx * depth * 0.7f, fz = rz * depth * 0.7f;
+                bool check = (static_cast<int>(std::floor(fx)) + static_cast<int>(std::floor(fz))) & 1;
+                Rgb tile = check ? rgb(255, 190, 40) : rgb(170, 45, 0);
+                c = mix(tile, rgb(255, 165, 30), smoothstep(4, 9, depth));
+            }
+            c = mix(c, rgb(255, 250, 220), std::exp(-std::fabs(ry - 0.05f) * 18));
+            c = mix(c, rgb(80, 20, 140), smoothstep(0.8f, 1.0f, r) * 0.7f);
+            float spec = std::pow(clamp01(1 - std::hypot(nx + 0.3f, ny + 0.5f) / 0.35f), 2.5f);
+            c = mix(c, rgb(255, 255, 255), spec);
+            img.at(x, y) = c;
+        }
+    }
+    return img;
+}
+
 }  // namespace
 
 std::vector<PictureAsset> make_pictures()
@@ -643,8 +763,7 @@ std::vector<PictureAsset> make_pictures()
     })));
     out.push_back(asset("envi3.pcx", make_env(rgb(50, 100, 255), rgb(140, 215, 255), rgb(255, 255, 255), rgb(255, 160, 60),
                                              rgb(130, 60, 10), rgb(40, 40, 170), -0.35f, -0.45f)));
-    out.push_back(asset("envi4.pcx", make_env(rgb(160, 70, 0), rgb(255, 210, 80), rgb(255, 255, 200), rgb(255, 150, 30),
-                                             rgb(120, 45, 0), rgb(170, 40, 0), -0.3f, -0.5f)));
+    out.push_back(asset("envi4.pcx", make_pole_env()));
     // The machine: a bright, saturated chrome against the dark room.
     out.push_back(asset("t1.pcx", make_env(rgb(150, 40, 230), rgb(255, 120, 255), rgb(255, 255, 255), rgb(60, 255, 150),
                                           rgb(0, 120, 70), rgb(60, 80, 200), -0.4f, -0.4f)));
