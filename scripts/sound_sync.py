@@ -21,9 +21,13 @@ whose mean brightness changes most, up or down.
 
 Times come from CLOCK_MONOTONIC on both sides: the picture's from the moment
 the show's bytes for a frame arrive on the terminal, the sound's from the
-moment the recorder receives the sink's samples (the earliest delivery over
-two seconds around the event, so the monitor's own buffering drops out) plus
-the null sink's latency as the server reports it (pactl; PipeWire reports 0).
+moment the recorder receives the sink's samples (a chunk that arrives holding
+frames up to e says frame e had passed; the soonest such delivery over two
+seconds around the event dates it, so the monitor's own buffering drops out)
+plus the null sink's latency as the server reports it (pactl; PipeWire
+reports 0). The recording asks for 5 ms of latency (--monitor-latency): under
+PipeWire that sets the whole graph's cycle to 256 frames, as a low-latency
+client on a desktop would; 40 ms leaves the default cycle of 1024 frames.
 
 Run from the repository root after a build, as root or not: the server is
 private to the run and ends with it. Needs Python 3 with NumPy, pactl and
