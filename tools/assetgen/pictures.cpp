@@ -649,6 +649,24 @@ Image make_deck_texture()
     return img;
 }
 
+// The surface normal a lit-sphere map of 256 x 256 centred at (128, 128)
+// stores at texel (x, y); texels outside the disc take the rim's normal.
+struct SphereTexel {
+    float nx, ny, nz, r;
+};
+
+SphereTexel sphere_texel(int x, int y)
+{
+    float nx = (x - 128) / 127.0f, ny = (y - 128) / 127.0f;
+    float r = std::hypot(nx, ny);
+    if (r > 1) {
+        nx /= r;
+        ny /= r;
+        r = 1;
+    }
+    return {nx, ny, std::sqrt(std::max(0.0f, 1 - r * r)), r};
+}
+
 // Lit-sphere environment map centred at (128, 128): the direction a surface
 // faces on screen picks the texel. sky above a bright horizon, ground below.
 Image make_env(Rgb sky_top, Rgb sky_low, Rgb horizon, Rgb ground_near, Rgb ground_far, Rgb rim, float sx, float sy)
@@ -656,14 +674,8 @@ Image make_env(Rgb sky_top, Rgb sky_low, Rgb horizon, Rgb ground_near, Rgb groun
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            float nx = (x - 128) / 127.0f, ny = (y - 128) / 127.0f;
-            float r = std::hypot(nx, ny);
-            if (r > 1) {
-                nx /= r;
-                ny /= r;
-                r = 1;
-            }
-            float nz = std::sqrt(std::max(0.0f, 1 - r * r));
+            const SphereTexel t = sphere_texel(x, y);
+            const float nx = t.nx, ny = t.ny, nz = t.nz, r = t.r;
             // Reflected view direction; its vertical part picks sky or ground.
             float ry = 2 * nz * ny;
             Rgb c;
@@ -689,14 +701,8 @@ Image make_pole_env()
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            float nx = (x - 128) / 127.0f, ny = (y - 128) / 127.0f;
-            float r = std::hypot(nx, ny);
-            if (r > 1) {
-                nx /= r;
-                ny /= r;
-                r = 1;
-            }
-            float nz = std::sqrt(std::max(0.0f, 1 - r * r));
+            const SphereTexel t = sphere_texel(x, y);
+            const float nx = t.nx, ny = t.ny, nz = t.nz, r = t.r;
             // Reflected view direction.
             float rx = 2 * nz * nx, ry = 2 * nz * ny, rz = 2 * nz * nz - 1;
             Rgb c;
