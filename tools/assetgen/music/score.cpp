@@ -19,7 +19,7 @@ namespace {
 constexpr int ROWS = 64;        // rows of most patterns
 constexpr int SPIN_OUT_ROWS = 16;  // order 6: the tube spins out and the ball follows within half a second
 constexpr int BREAK_ROWS = 8;      // order 20: one beat of held breath before the welcome drops
-constexpr int FINALE_ROWS = 144;   // order 27: four bars, then half a bar of drums, lead and the roll into the warp
+constexpr int FINALE_ROWS = 144;   // order 27: four bars, then half a bar of drums and the snare roll into the warp
 constexpr int LENS_OUT_ROWS = 48;  // order 10: the lens leaves half faded, the wipe follows at once
 constexpr int WARP_OUT_ROWS = 56;  // order 28: the warp leaves before its fade reaches black
 constexpr int BAR = 32;         // rows per bar
