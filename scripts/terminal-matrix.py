@@ -254,6 +254,18 @@ def layout_name(cells_w, cells_h):
     return "?" if w is None else w
 
 
+def describe_picture(result, images, box, cell_w, colours):
+    """The picture's aspect, width in cells, layout and share of the show's colours, into result."""
+    bw, bh = box[2] - box[0] + STEP, box[3] - box[1] + STEP
+    result["aspect"] = bw / bh
+    result["cells_w"] = round(bw / cell_w)
+    result["layout"] = layout_name(result["cells_w"], 50)
+    if result["cells_w"] == 80:
+        # 1x1 or 1x2: the picture's height in cells tells.
+        result["layout"] = "1x1" if result["aspect"] < 1.0 else "1x2"
+    result["honoured"] = max(honoured(img, box, colours) for img in images)
+
+
 def run_one(name, command, display, work, cols, rows, seconds, shots, colours):
     d = os.path.join(work, name)
     os.makedirs(d, exist_ok=True)
@@ -296,14 +308,7 @@ def run_one(name, command, display, work, cols, rows, seconds, shots, colours):
         exclude = [default_bg] if default_bg is not None else []
         box = picture_box(images, exclude, region)
         if box is not None and cell_w:
-            bw, bh = box[2] - box[0] + STEP, box[3] - box[1] + STEP
-            result["aspect"] = bw / bh
-            result["cells_w"] = round(bw / cell_w)
-            result["layout"] = layout_name(result["cells_w"], 50)
-            if result["cells_w"] == 80:
-                # 1x1 or 1x2: the picture's height in cells tells.
-                result["layout"] = "1x1" if result["aspect"] < 1.0 else "1x2"
-            result["honoured"] = max(honoured(img, box, colours) for img in images)
+            describe_picture(result, images, box, cell_w, colours)
         subprocess.run(["xdotool", "mousemove", "40", "40"], env=env, check=False)
         subprocess.run(["xdotool", "key", "Escape"], env=env, check=False)
         if wait_file(os.path.join(d, "swatch2"), 10):
@@ -356,13 +361,7 @@ def analyse_shots(folder, name, cols, rows, colours):
               if os.path.exists(os.path.join(folder, f"{name}-show{k}.png"))]
     box = picture_box(images, [default_bg], region) if images else None
     if box is not None:
-        bw, bh = box[2] - box[0] + STEP, box[3] - box[1] + STEP
-        result["aspect"] = bw / bh
-        result["cells_w"] = round(bw / cell_w)
-        result["layout"] = layout_name(result["cells_w"], 50)
-        if result["cells_w"] == 80:
-            result["layout"] = "1x1" if result["aspect"] < 1.0 else "1x2"
-        result["honoured"] = max(honoured(img, box, colours) for img in images)
+        describe_picture(result, images, box, cell_w, colours)
     after_path = os.path.join(folder, f"{name}-after.png")
     if os.path.exists(after_path):
         swatches_after, _, _, _ = find_swatches(load_png(after_path))

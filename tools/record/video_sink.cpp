@@ -32,6 +32,31 @@ bool write_all(int fd, const void* data, size_t size)
     return true;
 }
 
+bool spawn_ffmpeg(std::vector<std::string> args, std::initializer_list<std::pair<int, int>> dups, int* pid,
+                  std::string* error)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [from, to] : dups) {
+        posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
+    pid_t child = -1;
+    const int rc = posix_spawnp(&child, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        *error = rc == ENOENT ? "ffmpeg is not installed (Debian package ffmpeg)"
+                              : std::string("cannot start ffmpeg: ") + std::strerror(rc);
+        return false;
+    }
+    *pid = child;
+    return true;
+}
+
 VideoSink::~VideoSink()
 {
     if (is_open()) {
@@ -77,29 +102,16 @@ bool VideoSink::open(const std::string& path, int width, int height, int fps, st
         "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
         "-movflags", "+faststart", path};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, video_pipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, audio_pipe[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, stderr_pipe[1], 2);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int pid = -1;
+    const bool started =
+        spawn_ffmpeg(std::move(args), {{video_pipe[0], 0}, {audio_pipe[0], 3}, {stderr_pipe[1], 2}}, &pid, error);
     ::close(video_pipe[0]);
     ::close(audio_pipe[0]);
     ::close(stderr_pipe[1]);
-    if (rc != 0) {
+    if (!started) {
         ::close(video_pipe[1]);
         ::close(audio_pipe[1]);
         ::close(stderr_pipe[0]);
-        *error = rc == ENOENT ? "ffmpeg is not installed (Debian package ffmpeg)"
-                              : std::string("cannot start ffmpeg: ") + std::strerror(rc);
         return false;
     }
     pid_ = pid;

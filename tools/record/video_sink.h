@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class VideoSink {
@@ -50,3 +52,9 @@ private:
 // Writes all of data to the pipe or file fd, going on after a signal; false on
 // any other error (a closed pipe when SIGPIPE is ignored).
 bool write_all(int fd, const void* data, size_t size);
+
+// Starts ffmpeg with args (args[0] is "ffmpeg"; looked up on PATH, no shell),
+// each pair's first descriptor duplicated onto its second in the child. False,
+// with the reason in *error, when it could not be started.
+bool spawn_ffmpeg(std::vector<std::string> args, std::initializer_list<std::pair<int, int>> dups, int* pid,
+                  std::string* error);

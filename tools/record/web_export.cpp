@@ -8,13 +8,10 @@
 #include <filesystem>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "record/video_sink.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,22 +56,11 @@ bool encode_music(const std::string& path, const std::vector<int16_t>& audio, in
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "s16le", "-ar", std::to_string(sample_rate), "-ac", "2",
                                      "-i", "pipe:0", "-c:a", "libopus", "-b:a", "128k", path};
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int pid = -1;
+    const bool started = spawn_ffmpeg(std::move(args), {{fds[0], 0}}, &pid, error);
     ::close(fds[0]);
-    if (rc != 0) {
+    if (!started) {
         ::close(fds[1]);
-        *error = rc == ENOENT ? "ffmpeg is not installed (Debian package ffmpeg)"
-                              : std::string("cannot start ffmpeg: ") + std::strerror(rc);
         return false;
     }
     const bool written = write_all(fds[1], audio.data(), audio.size() * sizeof(int16_t));
