@@ -11,6 +11,7 @@ gap: a run of exact zeros in the recording where the music has sound.
     scripts/sound_sync.py --server pipewire               # the whole show
     scripts/sound_sync.py --server pulseaudio --latency 60
     scripts/sound_sync.py --server pulseaudio --seconds 146 --check 20
+    scripts/sound_sync.py --server pipewire --player pacat  # the chain's own gaps
 
 Picture events are the sharpest changes the scenes make on the music: the
 cut to the tube at order 4 row 0 (20 s into the show), the white flashes that
@@ -28,6 +29,13 @@ plus the null sink's latency as the server reports it (pactl; PipeWire
 reports 0). The recording asks for 5 ms of latency (--monitor-latency): under
 PipeWire that sets the whole graph's cycle to 256 frames, as a low-latency
 client on a desktop would; 40 ms leaves the default cycle of 1024 frames.
+
+With --player pacat or pw-play the show does not run: that player plays the
+decoder's render of the same stretch through the same chain, asking for the
+--latency given or one second (pacat speaks the PulseAudio protocol, as the
+show does; pw-play is a native PipeWire client), and only the gaps are
+counted: what the server and the recording drop with a client that is never
+late.
 
 Run from the repository root after a build, as root or not: the server is
 private to the run and ends with it. Needs Python 3 with NumPy, pactl and
@@ -52,6 +60,7 @@ import tempfile
 import termios
 import threading
 import time
+import wave
 
 import numpy as np
 
@@ -525,9 +534,30 @@ def gaps(runs, ref, track):
     return found
 
 
-def capture(args, cols, rows_n):
-    """One run of the show on a private server: the terminal's bytes, the
-    recording and the latencies the server reported."""
+def play_reference(player, env, ref, seconds, latency_ms, workdir):
+    """Plays the decoder's render (its first `seconds`, 0: all) with a
+    reference player asking for latency_ms; returns its exit status."""
+    if seconds:
+        ref = ref[: int(seconds * RATE)]
+    if player == "pacat":
+        path = os.path.join(workdir, "play.raw")
+        ref.astype("<i2").tofile(path)
+        args = ["pacat", "--raw", "--format=s16le", "--rate=%d" % RATE, "--channels=2",
+                "--latency-msec=%d" % latency_ms, path]
+    else:
+        path = os.path.join(workdir, "play.wav")
+        with wave.open(path, "wb") as w:
+            w.setnchannels(2)
+            w.setsampwidth(2)
+            w.setframerate(RATE)
+            w.writeframes(ref.astype("<i2").tobytes())
+        args = ["pw-play", "--latency", "%dms" % latency_ms, path]
+    return subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+
+
+def capture(args, cols, rows_n, ref, work):
+    """One run of the show (or a reference player) on a private server: the
+    terminal's bytes, the recording and the latencies the server reported."""
     server = Server(args.server, args.sink_rate)
     recorder = None
     sampler = None
@@ -542,7 +572,10 @@ def capture(args, cols, rows_n):
         env["SDL_AUDIODRIVER"] = args.driver
         if args.latency:
             env["PULSE_LATENCY_MSEC"] = str(args.latency)
-        chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
+        if args.player == "show":
+            chunks, status = run_show(os.path.join(args.build, "tavrin"), env, args.seconds, cols, rows_n)
+        else:
+            chunks, status = [], play_reference(args.player, env, ref, args.seconds, args.latency or 1000, work)
         time.sleep(0.5)
         sampler.stop()
         rec, ends, times = recorder.stop()
@@ -553,7 +586,7 @@ def capture(args, cols, rows_n):
         if recorder is not None:
             recorder.stop()
         server.stop()
-    return {"server": name, "latency": args.latency, "seconds": args.seconds, "status": status,
+    return {"server": name, "latency": args.latency, "player": args.player, "seconds": args.seconds, "status": status,
             "chunks": chunks, "rec": rec, "ends": ends, "times": times,
             "sink_ms": LatencySampler.median_ms(sampler.sink),
             "buffer_ms": LatencySampler.median_ms(sampler.stream_buffer),
@@ -563,11 +596,14 @@ def capture(args, cols, rows_n):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--server", choices=["pipewire", "pulseaudio"], default="pipewire")
-    ap.add_argument("--latency", type=int, default=0, help="PULSE_LATENCY_MSEC for the show (0: unset)")
+    ap.add_argument("--latency", type=int, default=0,
+                    help="PULSE_LATENCY_MSEC for the show (0: unset); a reference player's latency (0: 1000 ms)")
     ap.add_argument("--seconds", type=float, default=0, help="end the show with Esc after this long (0: whole show)")
     ap.add_argument("--build", default="build", help="build folder with tavrin and tavrin-soundref")
     ap.add_argument("--data", default="data")
     ap.add_argument("--driver", default="pulseaudio", help="SDL_AUDIODRIVER for the show")
+    ap.add_argument("--player", choices=["show", "pacat", "pw-play"], default="show",
+                    help="what plays: the show, or the decoder's render through a reference player (gaps only)")
     ap.add_argument("--sink-rate", type=int, default=0, help="null sink rate (0: the server's default)")
     ap.add_argument("--check", type=float, default=0,
                     help="exit 1 unless there is no gap and the median offset is within this many ms")
@@ -595,7 +631,7 @@ def measure(args, work):
         with open(args.load, "rb") as f:
             run = pickle.load(f)
     else:
-        run = capture(args, cols, rows_n)
+        run = capture(args, cols, rows_n, ref, work)
     if args.save:
         with open(args.save, "wb") as f:
             pickle.dump(run, f)
@@ -607,7 +643,11 @@ def measure(args, work):
         ends = run["ends"]
     else:  # saved by an older version: each chunk's first frame
         ends = np.append(run["starts"][1:], len(rec))
-    print("server: %s, PULSE_LATENCY_MSEC %s" % (run["server"], run["latency"] or "unset"))
+    player = run.get("player", "show")
+    if player != "show":
+        print("server: %s, player %s asking for %d ms" % (run["server"], player, run["latency"] or 1000))
+    else:
+        print("server: %s, PULSE_LATENCY_MSEC %s" % (run["server"], run["latency"] or "unset"))
     print("server-reported latency, median: null sink %.1f ms; the show's stream: buffer %.1f ms, sink %.1f ms"
           % (run["sink_ms"], run["buffer_ms"], run["stream_sink_ms"]))
     frames = picture_frames(chunks, cols, rows_n)
@@ -619,13 +659,14 @@ def measure(args, work):
     if not track:
         log("no music found in the recording")
         return 1
-    events = event_list(rows)
+    events = event_list(rows) if player == "show" else []
     events = [e for e in events if e[0] < recorded_music_end - RATE]
     ftimes = np.array([f[0] for f in frames])
     fjump = np.array([f[2] for f in frames])
     offsets = []
     sink_latency_s = 0.0 if np.isnan(run["sink_ms"]) else run["sink_ms"] / 1000.0
-    print("event    heard(s)  picture-sound(ms)  jump")
+    if events:
+        print("event    heard(s)  picture-sound(ms)  jump")
     for i, (frame, (order, row)) in enumerate(events):
         r = event_offset(ref_m, rec_m, track, frame)
         # What reaches the monitor now is heard after the sink's own latency.
@@ -661,7 +702,7 @@ def measure(args, work):
         print("picture minus sound: median %+.1f ms, IQR %.1f..%.1f ms, %d events"
               % (q[1], q[0], q[2], len(offsets)))
     if args.check:
-        ok = not found and offsets and abs(statistics.median(offsets)) <= args.check
+        ok = not found and (player != "show" or (offsets and abs(statistics.median(offsets)) <= args.check))
         print("check: %s" % ("pass" if ok else "FAIL"))
         return 0 if ok else 1
     return 0

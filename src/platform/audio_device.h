@@ -29,13 +29,15 @@ struct AudioLatency {
 
 // SDL reports nothing of the server's own latency, so the clock assumes that
 // a server still holds its overall latency less one buffer (the room that
-// woke the callback) less this much. Measured with scripts/sound_sync.py
-// asking for 60 ms: PulseAudio 16.1 holds about 38 ms ahead of a new buffer,
-// pipewire-pulse 0.3.65 about 45-49 ms, and a flash shows in the first frame
-// drawn after its row is heard, 8 ms later on average at 60 frames a
-// second. Taking 34 ms puts the picture's median within 6 ms of the sound
-// on both servers.
-constexpr int64_t AUDIO_SERVER_TRIM_FRAMES = 265;  // 6 ms
+// woke the callback) less this much. Calibrated end to end with
+// scripts/sound_sync.py asking for 60 ms (a flash on the screen against the
+// same flash heard; a flash shows in the first frame drawn after its row is
+// heard, 8 ms later on average at 60 frames a second): with 6 ms the
+// picture's median ran 6-10 ms late under PulseAudio 16.1 and from 2 ms
+// early to 7 ms late under pipewire-pulse 0.3.65; 10 ms puts every run
+// between 9 ms early and 5 ms late. Only for 60 ms: the servers keep
+// different shares of a larger request.
+constexpr int64_t AUDIO_SERVER_TRIM_FRAMES = 441;  // 10 ms
 
 // Frames still to be heard before the first frame of a buffer whose callback
 // runs now: one device buffer without a server; with one, the server's

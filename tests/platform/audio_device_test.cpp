@@ -128,7 +128,7 @@ TEST(AudioDevice, DeviceClockNeverPassesWhatWasRendered)
 
 // The heard clock's arithmetic, for a 20 ms device buffer (882 frames) with
 // no sound server, and behind a server whose overall latency is 60 ms (2646
-// frames: 1499 frames queued ahead of a new buffer, 2646 - 882 - 265) or
+// frames: 1323 frames queued ahead of a new buffer, 2646 - 882 - 441) or
 // 10 ms (441 frames, less than one buffer). A callback that renders
 // [first, first + 882) ran elapsed_ns ago.
 TEST(AudioHeardClock, CountsTheDeviceBufferAndTheServerLatency)
@@ -147,9 +147,9 @@ TEST(AudioHeardClock, CountsTheDeviceBufferAndTheServerLatency)
         {"no server, 10 ms on", no_server, 10'000'000, -441},
         {"no server, 20 ms on: this buffer starts", no_server, 20'000'000, 0},
         {"no server, late callback: held at the last frame rendered", no_server, 45'000'000, 881},
-        {"60 ms server, at the callback: 34 ms queued ahead", server_60ms, 0, -1499},
-        {"60 ms server, 25 ms on", server_60ms, 25'000'000, -397},
-        {"60 ms server, 34 ms on: this buffer starts", server_60ms, 34'000'000, 0},
+        {"60 ms server, at the callback: 30 ms queued ahead", server_60ms, 0, -1323},
+        {"60 ms server, 25 ms on", server_60ms, 25'000'000, -221},
+        {"60 ms server, 30 ms on: this buffer starts", server_60ms, 30'000'000, 0},
         {"60 ms server, 70 ms on: held at the last frame rendered", server_60ms, 70'000'000, 881},
         {"10 ms server, at the callback: this buffer starts", server_10ms, 0, 0},
         {"silent driver rendering ahead of time", no_server, -5'000'000, -1102},
@@ -160,7 +160,7 @@ TEST(AudioHeardClock, CountsTheDeviceBufferAndTheServerLatency)
         EXPECT_EQ(audio_heard_at(first, c.elapsed_ns, c.latency) - first, c.expected_minus_first);
     }
     EXPECT_EQ(audio_queued_ahead(no_server), 882);
-    EXPECT_EQ(audio_queued_ahead(server_60ms), 1499);
+    EXPECT_EQ(audio_queued_ahead(server_60ms), 1323);
     EXPECT_EQ(audio_queued_ahead(server_10ms), 0);
     // Before the show's first frame is heard the clock is negative.
     EXPECT_LT(audio_heard_at(0, 0, server_60ms), 0);
