@@ -4,6 +4,8 @@
 // Times are CLOCK_MONOTONIC nanoseconds; frames are sample frames at 44100 Hz.
 #include "platform/audio_device.h"
 
+#include "platform/pulse_output.h"
+
 #include <SDL.h>
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@ static const char* g_fallback_driver = "dummy";
 static bool g_silent = false;
 static int64_t g_silent_start_ns = 0;  // when silent playback started
 static AudioLatency g_latency;         // of the output opened
+static bool g_pulse = false;           // straight to a PulseAudio-protocol server
 
 // Audio thread only, once started.
 static AudioModule* g_module = nullptr;
@@ -223,7 +226,22 @@ int audio_device_open(AudioDeviceInfo* info)
     g_silent = false;
     g_latency = AudioLatency{};
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    // Read by the PulseAudio client library when the stream connects; a
+    g_pulse = false;
+    // A server that speaks the PulseAudio protocol gets a stream of our own,
+    // whose playback time the server reports; unless a driver was forced
+    // (tests) or the user asked SDL for another one.
+    const char* wanted = std::getenv("SDL_AUDIODRIVER");
+    if (g_forced_first_driver == nullptr &&
+        (wanted == nullptr || *wanted == '\0' || std::strcmp(wanted, "pulseaudio") == 0)) {
+        char pulse_reason[200];
+        if (pulse_output_open(pulse_reason, sizeof(pulse_reason))) {
+            g_pulse = true;
+            std::snprintf(info->driver, sizeof(info->driver), "pulseaudio");
+            info->latency = AudioLatency{};
+            return AUDIO_OK;
+        }
+    }
+    // Read by the PulseAudio client library when SDL's stream connects; a
     // value the user set stays.
     char latency_ms[16];
     std::snprintf(latency_ms, sizeof(latency_ms), "%d", AUDIO_SERVER_LATENCY_MS);
@@ -257,11 +275,20 @@ void audio_device_start(AudioModule* module)
     g_heard_position = {0, 0};
     g_module = module;
     g_silent_start_ns = monotonic_ns();
+    if (g_pulse) {
+        pulse_output_start(module, push_row);
+        return;
+    }
     SDL_PauseAudioDevice(g_device, 0);
 }
 
 int64_t audio_device_heard_frame()
 {
+    if (g_pulse) {
+        const int64_t heard = std::min(pulse_output_heard_frame(), pulse_output_frames_rendered() - 1);
+        g_heard_frame = std::max(heard, g_heard_frame);
+        return g_heard_frame;
+    }
     if (!g_published.load(std::memory_order_acquire)) {
         return g_heard_frame;
     }
@@ -287,6 +314,9 @@ int64_t audio_device_heard_frame()
 int64_t audio_device_render_lead()
 {
     const int64_t heard = audio_device_heard_frame();
+    if (g_pulse) {
+        return pulse_output_frames_rendered() - heard;
+    }
     const auto rendered = static_cast<int64_t>(g_publish_frame.load(std::memory_order_acquire)) +
                           g_latency.buffer_frames;
     return rendered - heard;
@@ -310,6 +340,10 @@ AudioHeard audio_device_heard()
 
 void audio_device_close()
 {
+    if (g_pulse) {
+        pulse_output_close();  // stops the main loop that renders
+        g_pulse = false;
+    }
     if (g_device != 0) {
         SDL_CloseAudioDevice(g_device);  // waits for a running callback
         g_device = 0;

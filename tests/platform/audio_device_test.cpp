@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -221,4 +222,25 @@ TEST(AudioHeardClock, OpenSetsTheServerLatencyKnobOnlyWhenUnset)
     }
     unsetenv("PULSE_LATENCY_MSEC");
     unsetenv("SDL_DISKAUDIOFILE");
+}
+
+// With no PulseAudio-protocol server to reach, the show's own stream is not
+// opened and the output falls back to SDL's drivers (whichever this machine
+// has, the silent one at worst) without waiting on the missing server.
+TEST(AudioDevice, UnreachableSoundServerFallsBackToSdl)
+{
+    const char* saved = std::getenv("PULSE_SERVER");
+    const std::string saved_server = saved != nullptr ? saved : "";
+    setenv("PULSE_SERVER", "unix:/nonexistent/tavrin-test/native", 1);
+    unsetenv("SDL_AUDIODRIVER");
+    AudioDeviceInfo info;
+    ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
+    EXPECT_STRNE(info.driver, "pulseaudio");
+    audio_device_close();
+    if (saved != nullptr) {
+        setenv("PULSE_SERVER", saved_server.c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
+    unsetenv("PULSE_LATENCY_MSEC");
 }
