@@ -1,6 +1,8 @@
-// SDL2 sound output and the heard-position clock. The callback renders the
-// module (audio thread), records row changes in g_rows and publishes when it
-// ran and from which frame; the main thread dates "now" against that.
+// Sound output and the heard-position clock. A PulseAudio-protocol server
+// gets the show's own stream (pulse_output.cpp), whose reported playback
+// time is the clock. Otherwise SDL2: the callback renders the module (audio
+// thread), records row changes in g_rows and publishes when it ran and from
+// which frame; the main thread dates "now" against that.
 // Times are CLOCK_MONOTONIC nanoseconds; frames are sample frames at 44100 Hz.
 #include "platform/audio_device.h"
 

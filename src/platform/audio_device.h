@@ -1,6 +1,7 @@
 // Live playback: the sound output and the clock of the position being heard.
-// Once started, the module belongs to the audio thread; the main thread only
-// reads the row changes it publishes and a snapshot of when it last rendered.
+// Once started, the module belongs to the audio thread (libpulse's main loop
+// or SDL's callback); the main thread only reads the row changes it
+// publishes and the position heard.
 // Without a sound device the show runs silently on a silent driver that keeps
 // real time.
 #pragma once
