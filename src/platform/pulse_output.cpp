@@ -90,21 +90,29 @@ static void on_server_info(pa_context*, const pa_server_info* info, void* user)
     }
 }
 
-// Main loop lock held; waits up to 2 s for the operation (and unrefs it).
-static void wait_for(pa_operation* op)
+// Main loop lock held: lets the loop run until done() (true) or until
+// failed() or 2 s have passed (false), for a server that never answers.
+template <typename Done, typename Failed>
+static bool wait_until(Done done, Failed failed)
 {
-    for (int waited = 0; op != nullptr && pa_operation_get_state(op) == PA_OPERATION_RUNNING && waited < 2000;
-         waited += 5) {
+    for (int waited = 0; !done(); waited += 5) {
+        if (failed() || waited >= 2000) {
+            return false;
+        }
         pa_threaded_mainloop_unlock(g_loop);
         sleep_ms(5);
         pa_threaded_mainloop_lock(g_loop);
     }
-    if (op != nullptr) {
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            pa_operation_cancel(op);
-        }
-        pa_operation_unref(op);
-    }
+    return true;
+}
+
+// Main loop lock held: the reason, and everything opened so far closed.
+static bool give_up(char* reason, size_t reason_size, const char* what)
+{
+    fail(reason, reason_size, what);
+    pa_threaded_mainloop_unlock(g_loop);
+    pulse_output_close();
+    return false;
 }
 
 bool pulse_output_open(char* reason, size_t reason_size)
@@ -123,38 +131,24 @@ bool pulse_output_open(char* reason, size_t reason_size)
     pa_threaded_mainloop_lock(g_loop);
     pa_context_set_state_callback(g_context, signal_loop, nullptr);
     // No autospawn: a desktop without a server falls back to SDL's drivers.
-    if (pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        fail(reason, reason_size, "no PulseAudio server");
-        pa_threaded_mainloop_unlock(g_loop);
-        pulse_output_close();
-        return false;
-    }
-    // A server that never answers is given 2 s.
-    for (int waited = 0;; waited += 5) {
-        const pa_context_state_t state = pa_context_get_state(g_context);
-        if (state == PA_CONTEXT_READY) {
-            break;
-        }
-        if (!PA_CONTEXT_IS_GOOD(state) || waited >= 2000) {
-            fail(reason, reason_size, "no PulseAudio server");
-            pa_threaded_mainloop_unlock(g_loop);
-            pulse_output_close();
-            return false;
-        }
-        pa_threaded_mainloop_unlock(g_loop);
-        sleep_ms(5);
-        pa_threaded_mainloop_lock(g_loop);
+    if (pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+        !wait_until([] { return pa_context_get_state(g_context) == PA_CONTEXT_READY; },
+                    [] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(g_context)); })) {
+        return give_up(reason, reason_size, "no PulseAudio server");
     }
     bool pipewire = false;
-    wait_for(pa_context_get_server_info(g_context, on_server_info, &pipewire));
+    pa_operation* op = pa_context_get_server_info(g_context, on_server_info, &pipewire);
+    if (op != nullptr) {
+        if (!wait_until([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, [] { return false; })) {
+            pa_operation_cancel(op);
+        }
+        pa_operation_unref(op);
+    }
     g_lead_frames = PICTURE_LEAD_FRAMES - (pipewire ? PIPEWIRE_AHEAD_FRAMES : 0);
     const pa_sample_spec spec{PA_SAMPLE_S16LE, AUDIO_RATE, AUDIO_CHANNELS};
     g_stream = pa_stream_new(g_context, "tavrin", &spec, nullptr);
     if (g_stream == nullptr) {
-        fail(reason, reason_size, "no PulseAudio stream");
-        pa_threaded_mainloop_unlock(g_loop);
-        pulse_output_close();
-        return false;
+        return give_up(reason, reason_size, "no PulseAudio stream");
     }
     pa_stream_set_state_callback(g_stream, signal_stream, nullptr);
     pa_stream_set_write_callback(g_stream, on_write, nullptr);
@@ -167,26 +161,10 @@ bool pulse_output_open(char* reason, size_t reason_size)
     // The client library puts PULSE_LATENCY_MSEC, when set, in place of tlength.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(g_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
-        fail(reason, reason_size, "PulseAudio stream not connected");
-        pa_threaded_mainloop_unlock(g_loop);
-        pulse_output_close();
-        return false;
-    }
-    for (int waited = 0;; waited += 5) {
-        const pa_stream_state_t state = pa_stream_get_state(g_stream);
-        if (state == PA_STREAM_READY) {
-            break;
-        }
-        if (!PA_STREAM_IS_GOOD(state) || waited >= 2000) {
-            fail(reason, reason_size, "PulseAudio stream not ready");
-            pa_threaded_mainloop_unlock(g_loop);
-            pulse_output_close();
-            return false;
-        }
-        pa_threaded_mainloop_unlock(g_loop);
-        sleep_ms(5);
-        pa_threaded_mainloop_lock(g_loop);
+    if (pa_stream_connect_playback(g_stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
+        !wait_until([] { return pa_stream_get_state(g_stream) == PA_STREAM_READY; },
+                    [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(g_stream)); })) {
+        return give_up(reason, reason_size, "PulseAudio stream not ready");
     }
     pa_threaded_mainloop_unlock(g_loop);
     return true;
