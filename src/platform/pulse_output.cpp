@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 static pa_threaded_mainloop* g_loop = nullptr;
@@ -37,16 +36,6 @@ constexpr int64_t PIPEWIRE_AHEAD_FRAMES = 441;          // 10 ms
 static int64_t g_lead_frames = PICTURE_LEAD_FRAMES;
 
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AUDIO_CHANNELS;
-
-static void signal_loop(pa_context*, void*)
-{
-    pa_threaded_mainloop_signal(g_loop, 0);
-}
-
-static void signal_stream(pa_stream*, void*)
-{
-    pa_threaded_mainloop_signal(g_loop, 0);
-}
 
 // Renders as much as the server has room for. Main loop lock held.
 static void fill(pa_stream* stream)
@@ -129,7 +118,6 @@ bool pulse_output_open(char* reason, size_t reason_size)
         return false;
     }
     pa_threaded_mainloop_lock(g_loop);
-    pa_context_set_state_callback(g_context, signal_loop, nullptr);
     // No autospawn: a desktop without a server falls back to SDL's drivers.
     if (pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
         !wait_until([] { return pa_context_get_state(g_context) == PA_CONTEXT_READY; },
@@ -150,7 +138,6 @@ bool pulse_output_open(char* reason, size_t reason_size)
     if (g_stream == nullptr) {
         return give_up(reason, reason_size, "no PulseAudio stream");
     }
-    pa_stream_set_state_callback(g_stream, signal_stream, nullptr);
     pa_stream_set_write_callback(g_stream, on_write, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
@@ -202,19 +189,6 @@ int64_t pulse_output_frames_rendered()
     return g_rendered.load(std::memory_order_acquire);
 }
 
-int64_t pulse_output_latency_frames()
-{
-    pa_usec_t usec = 0;
-    int negative = 0;
-    pa_threaded_mainloop_lock(g_loop);
-    const int status = pa_stream_get_latency(g_stream, &usec, &negative);
-    pa_threaded_mainloop_unlock(g_loop);
-    if (status < 0 || negative) {
-        return 0;
-    }
-    return static_cast<int64_t>(usec * AUDIO_RATE / 1000000);
-}
-
 void pulse_output_close()
 {
     if (g_loop != nullptr) {
@@ -222,13 +196,11 @@ void pulse_output_close()
     }
     if (g_stream != nullptr) {
         pa_stream_set_write_callback(g_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(g_stream, nullptr, nullptr);
         pa_stream_disconnect(g_stream);
         pa_stream_unref(g_stream);
         g_stream = nullptr;
     }
     if (g_context != nullptr) {
-        pa_context_set_state_callback(g_context, nullptr, nullptr);
         pa_context_disconnect(g_context);
         pa_context_unref(g_context);
         g_context = nullptr;

@@ -27,7 +27,5 @@ void pulse_output_start(AudioModule* module, RowEventSink rows);
 int64_t pulse_output_heard_frame();
 // Frames rendered so far.
 int64_t pulse_output_frames_rendered();
-// The latency the server reports for the stream, in frames (0 before any report).
-int64_t pulse_output_latency_frames();
 
 void pulse_output_close();
