@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev libpulse-dev lib3ds-dev zlib1g-dev"
-TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file python3 python3-numpy pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus dbus-user-session asciinema"
+TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file python3 python3-numpy pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus dbus-user-session asciinema openssh-server openssh-client"
 # The build installs the web player (npm asciinema-player) into the build tree:
 # Debian's nodejs and npm, unless an npm is there already.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES nodejs npm"

@@ -177,6 +177,10 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
             out->console.resize = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--mute") == 0) {
+            out->mute = true;
+            continue;
+        }
         // Anything else is ignored without a message.
     }
     const ColourChoice colour = out->console.colour;
@@ -198,7 +202,7 @@ const char* show_usage()
 {
     return "usage: tavrin [ascii] [--fps N] [--layout 1x1|2x1|1x2|2x2|auto]\n"
            "              [--color auto|palette|rgb|256|16] [--shades glyph|blend] [--resize]\n"
-           "              [--help] [--version]\n"
+           "              [--mute] [--help] [--version]\n"
            "\n"
            "A real-time audiovisual demo for the text terminal: one tracker module and\n"
            "twelve scenes locked to it, drawn as colour shade cells, about 3.5 minutes.\n"
@@ -225,6 +229,7 @@ const char* show_usage()
            "  --shades S     glyph: the font's shade characters (default); blend: each\n"
            "                 shade cell as its mixed colour (needs 24-bit colour)\n"
            "  --resize       ask the window for 80 x 50 cells (and its size back at exit)\n"
+           "  --mute         open no sound device; the show keeps time by the clock\n"
            "  -h, --help     this text\n"
            "  --version      the version\n"
            "\n"

@@ -25,6 +25,7 @@ struct ShowOptions {
     int fps = DEFAULT_FPS;        // frames presented per second at most; 0 = unpaced
     LayoutChoice layout = LayoutChoice::AUTO;
     ConsoleSettings console;      // --color, --shades, --resize
+    bool mute = false;            // --mute: no sound device, the clock from the wall clock
     bool help = false;            // --help or -h
     bool version = false;         // --version
 };

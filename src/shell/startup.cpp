@@ -73,7 +73,7 @@ int run_show(int argc, char** argv)
         return 1;
     }
 
-    int music_status = music_startup();
+    int music_status = music_startup(options.mute);
     if (music_status != 0) {
         return music_status;
     }
@@ -99,6 +99,10 @@ int run_show(int argc, char** argv)
     const char* notice = console_colour_notice();
     if (notice != nullptr && end != LoopEnd::QUIT) {
         std::fprintf(stderr, "%s\n", notice);
+    }
+    const std::string sound = music_outage_notice();
+    if (!sound.empty() && end != LoopEnd::QUIT) {
+        std::fprintf(stderr, "%s\n", sound.c_str());
     }
     return end == LoopEnd::QUIT ? 1 : 0;
 }
