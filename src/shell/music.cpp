@@ -92,7 +92,7 @@ std::string music_outage_notice()
     if (out.lost > 1) {
         line += " and " + std::to_string(out.lost - 1) + " more time" + (out.lost > 2 ? "s" : "");
     }
-    line += " (the sound server went away)";
+    line += " (the sound server or its output went away)";
     if (out.regained == out.lost) {
         return line + " and regained" + (out.lost > 1 ? ", last at " : " at ") + music_time(out.last_regained);
     }

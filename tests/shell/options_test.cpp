@@ -129,11 +129,17 @@ TEST(Options, LayoutNamesRoundTrip)
     }
 }
 
+TEST(Options, Mute)
+{
+    EXPECT_FALSE(parse({"tavrin"}).options.mute);
+    EXPECT_TRUE(parse({"tavrin", "ascii", "--mute"}).options.mute);
+}
+
 TEST(Options, UsageNamesEveryOption)
 {
     const std::string usage = show_usage();
-    for (const char* word : {"ascii", "--fps", "--layout", "--color", "--shades", "--resize", "--help",
-                             "--version", "Esc", "Exit status"}) {
+    for (const char* word : {"ascii", "--fps", "--layout", "--color", "--shades", "--resize", "--mute",
+                             "--help", "--version", "Esc", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
