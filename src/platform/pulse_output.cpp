@@ -1,6 +1,6 @@
 // PulseAudio-protocol output on libpulse's threaded main loop. Everything
 // that talks to the server runs in the main loop's thread, never waiting on
-// it: the server's write requests render the module, a 10 ms timer asks for
+// it: the server's write requests render the module, a timer asks for
 // timing reports (each published as the clock's anchor), renders silently
 // while there is no stream and makes a new attempt every second. The main
 // thread only reads the anchor and the count of frames rendered (atomics).
@@ -52,8 +52,11 @@ constexpr int64_t PICTURE_LEAD_FRAMES = 353;            // 8 ms
 constexpr int64_t PIPEWIRE_AHEAD_FRAMES = 441;          // 10 ms
 static int64_t g_lead_frames = PICTURE_LEAD_FRAMES;
 
-constexpr int64_t TICK_US = 10000;                      // the loop's timer
-constexpr int64_t TIMING_EVERY_NS = 50000000;           // a timing report every 50 ms
+// The loop's timer: often enough to ask for reports while playing, and to
+// render ahead of the clock while silent.
+constexpr int64_t TICK_PLAYING_US = 50000;
+constexpr int64_t TICK_SILENT_US = 10000;
+constexpr int64_t TIMING_EVERY_NS = 40000000;           // so every playing tick asks
 constexpr int64_t TIMING_GIVE_UP_NS = 1000000000;       // an unanswered report is asked again
 constexpr int64_t RETRY_NS = 1000000000;                // a new stream tried every second
 constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
@@ -283,7 +286,7 @@ static timeval tick_from_now()
 {
     timeval tv{};
     pa_gettimeofday(&tv);
-    pa_timeval_add(&tv, TICK_US);
+    pa_timeval_add(&tv, g_playing ? TICK_PLAYING_US : TICK_SILENT_US);
     return tv;
 }
 
