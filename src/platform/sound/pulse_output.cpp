@@ -4,7 +4,7 @@
 // timing reports (each published as the clock's anchor), renders silently
 // while there is no stream and makes a new attempt every second. The main
 // thread only reads the anchor and the count of frames rendered (atomics).
-#include "platform/pulse_output.h"
+#include "platform/sound/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/heard_anchor.h"
+#include "platform/sound/heard_anchor.h"
 
 static pa_threaded_mainloop* g_loop = nullptr;
 static pa_context* g_context = nullptr;

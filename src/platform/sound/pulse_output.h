@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio.h"
-#include "platform/audio_device.h"
+#include "platform/sound/audio.h"
+#include "platform/sound/audio_device.h"
 
 // Overall latency asked for when the environment sets no PULSE_LATENCY_MSEC:
 // long enough that the stream never sets a short cycle on the server's
