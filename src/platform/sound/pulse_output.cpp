@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/sound/heard_anchor.h"
+#include "platform/sound/pulse_clock.h"
 
 static pa_threaded_mainloop* g_loop = nullptr;
 static pa_context* g_context = nullptr;
@@ -35,11 +35,6 @@ static int64_t g_timing_asked_ns = 0;  // when a timing report was last asked fo
 static bool g_timing_pending = false;  // and not answered yet
 
 static std::atomic<int64_t> g_rendered{0};
-static HeardAnchor g_anchor;
-static std::atomic<uint32_t> g_lost{0};
-static std::atomic<uint32_t> g_regained{0};
-static std::atomic<int64_t> g_first_lost{-1};
-static std::atomic<int64_t> g_last_regained{-1};
 
 // Added to the playback time the server reports. A flash shows in the first
 // frame drawn after its row is heard, half a frame (8 ms at 60 frames a
@@ -65,27 +60,6 @@ constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
 constexpr int64_t SILENT_AHEAD_FRAMES = 1323;           // 30 ms
 
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AUDIO_CHANNELS;
-
-static int64_t monotonic_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// The anchor carried forward to now_ns, unclamped; -1 before any.
-static int64_t extrapolate(int64_t now_ns)
-{
-    HeardAnchorValue a{};
-    if (!anchor_read(g_anchor, &a)) {
-        return -1;
-    }
-    if (!a.running) {
-        return a.frame;
-    }
-    const int64_t ns = now_ns - a.time_ns;
-    return a.frame + ns / 1000000000 * AUDIO_RATE + ns % 1000000000 * AUDIO_RATE / 1000000000;
-}
 
 static void render(int16_t* out, uint32_t frames)
 {
@@ -114,7 +88,7 @@ static void fill(pa_stream* stream)
 // up to a little past the clock.
 static void render_silently(int64_t now_ns)
 {
-    const int64_t target = extrapolate(now_ns) + SILENT_AHEAD_FRAMES;
+    const int64_t target = pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES;
     for (int64_t done = g_rendered.load(std::memory_order_relaxed); done < target;
          done = g_rendered.load(std::memory_order_relaxed)) {
         render(g_render, static_cast<uint32_t>(std::min<int64_t>(target - done, RENDER_FRAMES)));
@@ -142,7 +116,7 @@ static void on_timing(pa_stream* stream, int success, void*)
         return;
     }
     const auto played = static_cast<int64_t>(usec / 1000000 * AUDIO_RATE + usec % 1000000 * AUDIO_RATE / 1000000);
-    anchor_publish(g_anchor, g_base_frame + played + g_lead_frames, monotonic_ns(), true);
+    pulse_clock_report(g_base_frame + played + g_lead_frames, pulse_clock_now_ns());
 }
 
 // The stream or the server is gone (killed, the sink unloaded). The clock
@@ -150,13 +124,9 @@ static void on_timing(pa_stream* stream, int success, void*)
 // inside their own callbacks.
 static void lose()
 {
-    const int64_t now = monotonic_ns();
-    if (g_module != nullptr && (g_playing || !g_anchor.published.load(std::memory_order_relaxed))) {
-        const int64_t heard = std::max<int64_t>(extrapolate(now), 0);
-        anchor_publish(g_anchor, heard, now, true);
-        if (g_playing && g_lost.fetch_add(1) == 0) {
-            g_first_lost.store(heard);
-        }
+    const int64_t now = pulse_clock_now_ns();
+    if (g_module != nullptr) {
+        pulse_clock_lost(now, g_playing);
     }
     g_playing = false;
     g_attempt_ns = 0;
@@ -174,8 +144,7 @@ static void on_stream_state(pa_stream* stream, void*)
         g_base_frame = g_rendered.load(std::memory_order_relaxed);
         g_playing = true;
         g_attempt_ns = 0;
-        g_last_regained.store(g_base_frame);
-        g_regained.fetch_add(1);
+        pulse_clock_regained(g_base_frame);
         fill(stream);
     } else if (!PA_STREAM_IS_GOOD(state)) {
         lose();
@@ -302,7 +271,7 @@ static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
     if (g_module == nullptr) {
         return;  // before the show
     }
-    const int64_t now = monotonic_ns();
+    const int64_t now = pulse_clock_now_ns();
     if (g_playing) {
         const int64_t since = now - g_timing_asked_ns;
         if (since >= (g_timing_pending ? TIMING_GIVE_UP_NS : TIMING_EVERY_NS)) {
@@ -336,7 +305,7 @@ PulseOpen pulse_output_open(char* reason, size_t reason_size)
         return PulseOpen::NO_SERVER;
     }
     pa_threaded_mainloop_lock(g_loop);
-    const int64_t start = monotonic_ns();
+    const int64_t start = pulse_clock_now_ns();
     attempt(start);
     // Polled, not signalled: the loop thread's callbacks stay the same
     // before and during the show.
@@ -346,7 +315,7 @@ PulseOpen pulse_output_open(char* reason, size_t reason_size)
             result = PulseOpen::NO_SERVER;  // lost: refused, or failed on the way
             break;
         }
-        if (monotonic_ns() - start >= ATTEMPT_NS) {
+        if (pulse_clock_now_ns() - start >= ATTEMPT_NS) {
             result = PulseOpen::NO_ANSWER;
             break;
         }
@@ -376,11 +345,7 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
 {
     pa_threaded_mainloop_lock(g_loop);
     g_rendered.store(0, std::memory_order_relaxed);
-    anchor_clear(g_anchor);
-    g_lost.store(0);
-    g_regained.store(0);
-    g_first_lost.store(-1);
-    g_last_regained.store(-1);
+    pulse_clock_reset();
     g_module = module;
     g_rows = rows;
     g_base_frame = 0;
@@ -402,7 +367,7 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
 
 int64_t pulse_output_heard_frame()
 {
-    const int64_t heard = extrapolate(monotonic_ns());
+    const int64_t heard = pulse_clock_extrapolate(pulse_clock_now_ns());
     if (heard < 0) {
         return -1;
     }
@@ -417,12 +382,7 @@ int64_t pulse_output_frames_rendered()
 
 SoundOutages pulse_output_outages()
 {
-    SoundOutages out;
-    out.lost = g_lost.load();
-    out.regained = g_regained.load();
-    out.first_lost = g_first_lost.load();
-    out.last_regained = g_last_regained.load();
-    return out;
+    return pulse_clock_outages();
 }
 
 void pulse_output_close()
