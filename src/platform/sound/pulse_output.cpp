@@ -106,17 +106,27 @@ static void on_timing(pa_stream* stream, int success, void*)
         return;  // a report for a stream given up
     }
     g_timing_pending = false;
-    // The time is the report's, not libpulse's smoothed estimate, which takes
-    // many seconds to follow a jump (a server stopped and continued). A
+    // The position is the report's own (the read index less the sink's
+    // latency, at the moment the server took it), not libpulse's smoothed
+    // estimate, which takes many seconds to follow a jump (a server stopped
+    // and continued), nor its unsmoothed time, which adds how long the
+    // question took to reach the server (150 ms on a loaded machine). A
     // stream that is not playing (not started yet, or run dry) leaves the
     // clock where it is: carried forward, and held at what was rendered.
     const pa_timing_info* info = pa_stream_get_timing_info(stream);
-    pa_usec_t usec = 0;
-    if (!success || !g_playing || info == nullptr || !info->playing || pa_stream_get_time(stream, &usec) < 0) {
+    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt) {
         return;
     }
-    const auto played = static_cast<int64_t>(usec / 1000000 * AUDIO_RATE + usec % 1000000 * AUDIO_RATE / 1000000);
-    pulse_clock_report(g_base_frame + played + g_lead_frames, pulse_clock_now_ns());
+    const int64_t sink_us = static_cast<int64_t>(info->sink_usec);
+    const int64_t heard = info->read_index / static_cast<int64_t>(FRAME_BYTES) -
+                          (sink_us / 1000000 * AUDIO_RATE + sink_us % 1000000 * AUDIO_RATE / 1000000);
+    // The report's time of day, as an age, on the monotonic clock.
+    timeval now{};
+    pa_gettimeofday(&now);
+    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&now, &info->timestamp)) *
+                        (pa_timeval_cmp(&now, &info->timestamp) >= 0 ? 1 : -1);
+    pulse_clock_report(g_base_frame + std::max<int64_t>(heard, 0) + g_lead_frames,
+                       pulse_clock_now_ns() - age_us * 1000);
 }
 
 // The stream or the server is gone (killed, the sink unloaded). The clock
