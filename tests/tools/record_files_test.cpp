@@ -166,10 +166,8 @@ int processes_naming(const fs::path& dir)
     int n = 0;
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos && name != std::to_string(getpid())) {
-            std::string cmdline = read_text(e.path() / "cmdline");
-            n += cmdline.find(dir.string()) != std::string::npos ? 1 : 0;
-        }
+        const bool process = name.find_first_not_of("0123456789") == std::string::npos;
+        n += process && read_text(e.path() / "cmdline").find(dir.string()) != std::string::npos ? 1 : 0;
     }
     return n;
 }
@@ -200,25 +198,24 @@ std::vector<std::string> kind_args(const Kind& k, const fs::path& dir, const cha
     return args;
 }
 
-// The old content an existing file keeps ("png": a still from before in the folder).
-void put_old_file(const Kind& k, const fs::path& dir)
+// A file from before that a failed run must leave as it was ("png": a still
+// in the folder, "web": the page in the folder).
+fs::path old_file(const Kind& k, const fs::path& dir)
 {
     const std::string name = k.name;
-    const fs::path file = name == "png" ? dir / k.final / "old.png" : name == "web" ? dir / k.final / "index.html"
-                                                                                     : dir / k.final;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << "old content\n";
+    return name == "png" ? dir / k.final / "old.png" : name == "web" ? dir / k.final / "index.html" : dir / k.final;
+}
+
+void put_old_file(const Kind& k, const fs::path& dir)
+{
+    fs::create_directories(old_file(k, dir).parent_path());
+    std::ofstream(old_file(k, dir)) << "old content\n";
 }
 
 void expect_old_file_kept(const Kind& k, const fs::path& dir)
 {
-    const std::string name = k.name;
-    const fs::path file = name == "png" ? dir / k.final / "old.png" : name == "web" ? dir / k.final / "index.html"
-                                                                                     : dir / k.final;
-    EXPECT_EQ(read_text(file), "old content\n") << file;
-    if (name == "web") {
-        EXPECT_FALSE(fs::exists(dir / k.final / "tavrin.cast"));
-    }
+    EXPECT_EQ(read_text(old_file(k, dir)), "old content\n") << old_file(k, dir);
+    EXPECT_FALSE(fs::exists(dir / k.final / "tavrin.cast"));
 }
 
 // Every still in the folder is a whole PNG: it ends with the IEND chunk.
