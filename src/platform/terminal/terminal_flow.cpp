@@ -9,7 +9,7 @@
 // FLOW_SILENT_NS is not asked again: today's behaviour, one frame per turn.
 // Owns the questions in flight. Times in ns of CLOCK_MONOTONIC, bytes counted
 // from the start.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 // Questions in flight, oldest first; a frame sent while all are in flight asks nothing.
 constexpr int FLOW_RING = 64;

@@ -2,7 +2,7 @@
 // the key decoder, which also notes the start-up replies and counts the
 // answers to the status question wherever they are among keys. Owns the
 // decoder and the keys typed before the first poll.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <cerrno>
 

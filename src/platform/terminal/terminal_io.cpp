@@ -2,7 +2,7 @@
 // frame and restore writes that wait for a terminal that reads slowly (and
 // give up on one that is gone), the input reads, and bounded appends to the
 // byte buffers. Times in nanoseconds of CLOCK_MONOTONIC.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <cerrno>
 #include <cstring>

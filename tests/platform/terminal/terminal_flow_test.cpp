@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "core/globals.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "support/data_dir.h"
 #include "support/process.h"
 #include "support/pty.h"

@@ -4,7 +4,7 @@
 // a frame the terminal is too far behind for is skipped, and what it shows
 // stays what was last sent. Owns what the terminal shows (g_screen) and the
 // output buffer.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <cstring>
 
