@@ -66,9 +66,18 @@ struct ConsoleGeometry {
 // showed is forgotten then, and the next present repaints everything.
 bool console_geometry(ConsoleGeometry* out);
 
+// False while the terminal is too far behind: the status question sent with
+// each frame (CSI 5 n) has been unanswered for longer than a budget (0.2 s,
+// or the quickest answer seen plus 0.1 s), or more bytes are unanswered than
+// the link, at the rate the answers show, takes in the quickest round trip
+// plus 0.1 s. A terminal that has never answered is never behind, and after
+// 2 s of silence is no longer asked.
+bool console_ready();
+
 // Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
 // its top-left cell at the 0-based terminal column left and row top: one
-// write() of only the cells that changed.
+// write() of only the cells that changed, and the status question. Skipped
+// (nothing sent, nothing forgotten) while console_ready() is false.
 void present_cells(const Cell* cells, int w, int h, int stride, int left, int top);
 
 // Clears the terminal and shows one line of text at its top left; sends
@@ -80,7 +89,9 @@ void present_notice(const char* text);
 // of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
 // mouse and focus reports and terminal replies of any length are no keys.
 // Waits only after an ESC at the end of the input, 10 ms at most, to tell
-// the Esc key from the start of a sequence.
+// the Esc key from the start of a sequence; while a status answer is due
+// that ESC is kept instead, across calls, until the rest of a sequence
+// comes or 0.4 s pass (answers cut by a network pause never end the show).
 int poll_keys(bool* stop);
 
 // True once SIGINT, SIGTERM or SIGHUP asked the show to quit, or once a read
