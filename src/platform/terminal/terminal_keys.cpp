@@ -1,7 +1,7 @@
 // Key reading: every frame takes all waiting input (up to 64 KiB) through
 // the key decoder, which also notes the start-up replies wherever they are
 // among keys. Owns the decoder and the keys typed before the first poll.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <poll.h>
 

@@ -1,7 +1,7 @@
 // Presenting: the window's size and cell shape as the frame loop asks for
 // them, and one write() per frame of only the changed cells (or a one-line
 // notice). Owns what the terminal shows (g_screen) and the output buffer.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <cstring>
 

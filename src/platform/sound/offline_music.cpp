@@ -1,5 +1,5 @@
 // Offline stepping over the tracked renderer: no device, deterministic.
-#include "platform/offline_music.h"
+#include "platform/sound/offline_music.h"
 
 #include <algorithm>
 #include <vector>

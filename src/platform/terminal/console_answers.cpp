@@ -1,7 +1,7 @@
 // Start-up answers: a small byte-at-a-time parser for OSC 4 colour replies
 // (ESC ] 4 ; n ; rgb:R/G/B, ended by BEL or ST) and the device attributes
 // (ESC [ ? class ; ... c), and the decisions taken from them.
-#include "platform/console_answers.h"
+#include "platform/terminal/console_answers.h"
 
 #include <cstring>
 

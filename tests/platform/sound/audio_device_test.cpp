@@ -1,6 +1,6 @@
 // Live output: the silent fallback when no sound device opens, and the heard
 // clock keeping real time on it.
-#include "platform/audio_device.h"
+#include "platform/sound/audio_device.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // thread), records row changes in g_rows and publishes when it ran and from
 // which frame; the main thread dates "now" against that.
 // Times are CLOCK_MONOTONIC nanoseconds; frames are sample frames at 44100 Hz.
-#include "platform/audio_device.h"
+#include "platform/sound/audio_device.h"
 
-#include "platform/pulse_output.h"
+#include "platform/sound/pulse_output.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // scan, the end check and tracked rendering (offline stepping is in
 // offline_music.cpp). Owns no globals; every
 // AudioModule is used by one thread at a time.
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 #include <libopenmpt/libopenmpt.h>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 // Overall latency asked for when the environment sets no PULSE_LATENCY_MSEC:
 // long enough that the stream never sets a short cycle on the server's

@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "core/globals.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
 #include "shell/presenter.h"
 #include "support/pty.h"
 #include "textmode/shade_converter.h"

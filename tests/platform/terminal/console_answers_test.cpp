@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console_answers.h"
+#include "platform/terminal/console_answers.h"
 #include "textmode/shade_converter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 constexpr uint32_t AUDIO_BUFFER_FRAMES = 882;  // 20 ms per device buffer
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/types.h"
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 
 // How the show's colours reach the terminal (--color).
 enum class ColourChoice {

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 // Offline stepping at fps_num / fps_den video frames per second.
 struct OfflineMusic;

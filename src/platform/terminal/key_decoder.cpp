@@ -1,7 +1,7 @@
 // Key decoder: a byte-at-a-time state machine over CSI, SS3, X10 mouse and
 // string sequences (OSC, DCS, APC, PM); CSI parameters are kept only as far
 // as the start-up replies need (4 parameters of 6 digits), the rest skipped.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 constexpr uint8_t ESC = 0x1b;
 constexpr uint8_t BEL = 0x07;

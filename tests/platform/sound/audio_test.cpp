@@ -1,7 +1,7 @@
 // Module layer: load errors, the sync row scan, and offline stepping (rows
 // change exactly at row boundaries, sync rows fire once, jumps and loops are
 // followed, output is deterministic).
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 #include <gtest/gtest.h>
 

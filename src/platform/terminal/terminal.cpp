@@ -5,7 +5,7 @@
 // the answers decide: the colour mode and its escape strings, what the
 // session gives back at exit, the title. Owns the colour mode and the cell
 // size the terminal answered.
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 constexpr int64_t QUERY_WAIT_NS = 200000000;  // start-up queries: replies later than this are keys (swallowed)
 // Mode 2026 (synchronized update), the cell size in pixels where the window

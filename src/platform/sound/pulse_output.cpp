@@ -1,7 +1,7 @@
 // PulseAudio-protocol output on libpulse's threaded main loop. The server's
 // write requests render the module in the main loop's thread; the main
 // thread locks the loop only to read the stream's playback time.
-#include "platform/pulse_output.h"
+#include "platform/sound/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio_ring.h"
+#include "platform/sound/audio_ring.h"
 
 constexpr int AUDIO_RATE = 44100;      // sample frames per second
 constexpr int AUDIO_CHANNELS = 2;      // interleaved L, R
@@ -69,4 +69,4 @@ void audio_module_render(AudioModule* module, int16_t* out, uint32_t frames, Row
 uint64_t audio_module_frames_rendered(const AudioModule* module);
 
 // The recorder and the tests step modules offline through this header too.
-#include "platform/offline_music.h"  // IWYU pragma: export
+#include "platform/sound/offline_music.h"  // IWYU pragma: export

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 
 constexpr int PALETTE_ENTRIES = 16;
 constexpr int ANSWER_TEXT_MAX = 64;

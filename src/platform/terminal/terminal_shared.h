@@ -11,10 +11,10 @@
 
 #include <poll.h>
 
-#include "platform/ansi_encoder.h"
-#include "platform/console_answers.h"
-#include "platform/key_decoder.h"
-#include "platform/terminal.h"
+#include "platform/terminal/ansi_encoder.h"
+#include "platform/terminal/console_answers.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
 
 constexpr int TTY_IN = 0;
 constexpr int TTY_OUT = 1;

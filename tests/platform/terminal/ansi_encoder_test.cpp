@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "textmode/shade_converter.h"
 
 static const std::string BEGIN = "\x1b[?2026h\x1b[?25l";

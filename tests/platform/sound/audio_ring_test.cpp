@@ -1,6 +1,6 @@
 // Row change ring: first in, first out; a full ring refuses; one producer and
 // one consumer thread see every event once and in order.
-#include "platform/audio_ring.h"
+#include "platform/sound/audio_ring.h"
 
 #include <gtest/gtest.h>
 

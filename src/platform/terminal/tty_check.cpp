@@ -1,5 +1,5 @@
 // Whether the show has a terminal to play in.
-#include "platform/tty_check.h"
+#include "platform/terminal/tty_check.h"
 
 #include <unistd.h>
 

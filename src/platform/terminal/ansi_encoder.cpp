@@ -1,6 +1,6 @@
 // ANSI encoder: precomputed escape strings per colour and per character, so
 // a frame is built by table copies; cursor moves only where cells are skipped.
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 
 #include <cstdio>
 #include <cstring>

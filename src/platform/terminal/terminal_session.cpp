@@ -6,7 +6,7 @@
 // through descriptions of the terminal opened non-blocking for this process
 // alone, so a terminal that stops reading never holds a quit up, and the
 // shared descriptions keep the file status flags they had.
-#include "platform/terminal_shared.h"
+#include "platform/terminal/terminal_shared.h"
 
 #include <cerrno>
 #include <csignal>
