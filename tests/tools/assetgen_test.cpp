@@ -431,7 +431,9 @@ TEST_F(AssetDir, ModelsLoadThroughLib3ds)
         }
         // The pole carries its backdrop drum as a second mesh, after it.
         EXPECT_EQ(meshes, std::string(name) == "tolppa.3ds" ? 2 : 1);
-        if (meshes == 2) EXPECT_STREQ(file->meshes->name, "object");
+        if (meshes == 2) {
+            EXPECT_STREQ(file->meshes->name, "object");
+        }
         lib3ds_file_free(file);
     }
 }

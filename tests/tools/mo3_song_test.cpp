@@ -112,10 +112,10 @@ TEST(Music, LibopenmptLoadsTheLayout)
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
         // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28), the wipe
         // (order 11) and the break before the welcome (order 20) are cut short; the
-        // climax's last order runs four and a half bars, order 36 three bars, the last
+        // climax's last order runs four and a half bars, order 36 two and a half bars, the last
         // order past the end of the show.
         const int rows = order == 37 ? 128 : order == 27 ? 144 : order == 6 ? 16 : order == 10 ? 48 : order == 11 ? 32
-                       : order == 20 ? 8 : order == 28 ? 56 : order == 36 ? 96 : 64;
+                       : order == 20 ? 8 : order == 28 ? 56 : order == 36 ? 80 : 64;
         EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
     EXPECT_EQ(openmpt_module_get_current_speed(mod.get()), 4);
@@ -126,10 +126,10 @@ TEST(Music, ShowEndsBetween195And210Seconds)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 30 x 64 + 16 + 48 + 32 + 8 + 144 + 56 + 96 + 122 rows of 4 ticks, at 20 ms but
+    // 30 x 64 + 16 + 48 + 32 + 8 + 144 + 56 + 80 + 122 rows of 4 ticks, at 20 ms but
     // for the countdown's slower last bar of order 23 (8 rows at tempo 45, 55.6 ms a tick).
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
-    EXPECT_NEAR(end, 2434 * 0.08 + 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
+    EXPECT_NEAR(end, 2418 * 0.08 + 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 24, 0) - openmpt_module_set_position_order_row(mod.get(), 23, 56),
                 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
     EXPECT_GE(end, 195.0);

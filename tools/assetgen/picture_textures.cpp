@@ -51,7 +51,7 @@ Image make_lens_texture()
             Rgb c = base;
             // Lit top and left rims four pixels wide, shaded bottom and right three.
             bool lit = (cx < 4 || cy < 4) && cx + cy < 32;
-            if (lit) c = rgb(120, 185, 255);
+            if (lit) c = rgb(200, 230, 255);
             else if (edge < 3) c = base * 0.45f;
             float d = std::hypot(cx - 15.5f, cy - 15.5f);
             if (d < 7) {
@@ -89,7 +89,7 @@ Image make_polar_texture()
 }
 
 // Twin tunnel texture: bold checks, 32 columns deep and 32 rows (an eighth of a
-// turn) wide, lit cyan and magenta on near-black, with bright rims. The shapes
+// turn) wide, lit cyan and magenta on deep violet, with bright rims. The shapes
 // are wide on purpose: two tunnels are added, blurred and brightened on every
 // kick, which washes out anything a pixel or two wide.
 Image make_grid_texture()
@@ -101,14 +101,17 @@ Image make_grid_texture()
             float dx = std::min(cx, 31 - cx), dy = std::min(cy, 31 - cy);
             int check = ((x / 32) + (y / 32)) & 1;
             float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 2, 33);
-            Rgb c = rgb(0, 0, 8);
+            // The dark tiles are a deep violet, not black: as the checks stream
+            // past, the frame's mean brightness swings less, so the tunnels'
+            // own motion never reads as flashing.
+            Rgb c = rgb(40, 25, 90);
             if (check) {
                 // A lit tile, brightest in its middle, cyan in the even rings and blue-violet in the odd.
                 float body = smoothstep(0, 5, std::min(dx, dy));
                 Rgb tone = (x / 32) % 2 ? rgb(40, 190, 230) : rgb(120, 60, 230);
-                c = tone * (0.45f + 0.35f * body + 0.2f * n);
+                c = tone * (0.4f + 0.3f * body + 0.15f * n);
             } else if (std::min(dx, dy) < 2) {
-                c = rgb(10, 30, 60);  // the dark tiles keep a faint edge
+                c = rgb(50, 50, 110);  // the dark tiles keep a faint edge
             }
             if (((x / 32) + (y / 32)) % 4 == 1 && std::hypot(cx - 15.5f, cy - 15.5f) < 5) c = rgb(255, 120, 40);  // beacons
             img.at(x, y) = c;

@@ -58,8 +58,8 @@ std::vector<PictureAsset> make_pictures()
     // The ball: a pale sky and a gold floor, both lit in two or three channels so
     // that the fade-in from black shows them as light blue and amber rather than
     // navy; a dark violet rim keeps the outline unlit while the ball is near.
-    out.push_back(asset("envi3.pcx", make_env(rgb(80, 150, 255), rgb(170, 230, 255), rgb(255, 255, 235), rgb(255, 195, 80),
-                                             rgb(215, 105, 40), rgb(60, 20, 90), -0.35f, -0.45f)));
+    out.push_back(asset("envi3.pcx", make_env(rgb(140, 190, 255), rgb(200, 240, 255), rgb(255, 255, 235), rgb(255, 210, 110),
+                                             rgb(240, 140, 60), rgb(90, 50, 130), -0.35f, -0.45f)));
     out.push_back(asset("envi4.pcx", make_pole_env()));
     // The machine: a bright, saturated chrome against the dark room.
     out.push_back(asset("t1.pcx", make_env(rgb(150, 40, 230), rgb(255, 120, 255), rgb(255, 255, 255), rgb(60, 255, 150),

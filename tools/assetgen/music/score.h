@@ -2,7 +2,7 @@
 // tables, and the arranger that turns them into the song's patterns.
 // 38 orders of 64 rows (some shorter or longer: order 6, the spin-out, 16;
 // order 10, 48; order 11, the wipe, 32; order 20, a break, 8; the climax's last
-// order 27, 144; order 28, 56; order 36, 96; the song's last 128), speed 4 at
+// order 27, 144; order 28, 56; order 36, 80; the song's last 128), speed 4 at
 // tempo 125: 80 ms per row, 8 rows per beat, 32 rows per bar. The last bar
 // before the climax slows down (see RIT_TEMPO).
 #pragma once

@@ -59,7 +59,7 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F C", "coda", "long", 30, 24, 0, 36, "", "KFC", true},             // 33
     {"Dm Am", "coda", "long", 28, 24, 32, 0, "C1", "", false},           // 34
     {"Dm G", "coda", "long", 26, 22, 0, 34, "", "KDmG", true},           // 35
-    {"Dm Am E", "coda", "long", 26, 20, 30, 0, "A3", "", false},         // 36: 96 rows
+    {"Dm Am E", "coda", "long", 26, 20, 30, 0, "A3", "", false},         // 36: 80 rows
     {"F G Am", "coda", "long", 26, 0, 30, 30, "END", "KEND", true},   // 37: 128 rows, the final hit at row 96
 };
 
