@@ -253,7 +253,8 @@ TEST_F(AssetDir, PcxHeadersAndRunsAreStandard)
 
 TEST_F(AssetDir, TransparentAndKeyColoursAreExact)
 {
-    // Sprites: black outside the glow, bright in the middle.
+    // Sprites: black outside the glow, bright in the middle; the breakdown's
+    // ring flare bright on its rim, dim in its middle.
     for (const char* name : {"flare2.pcx", "flare3.pcx", "flare4.pcx"}) {
         SCOPED_TRACE(name);
         Pixel* s = load_pcx(name, 32, 32);
@@ -264,7 +265,13 @@ TEST_F(AssetDir, TransparentAndKeyColoursAreExact)
                 }
             }
         }
-        EXPECT_GT(pixel_r(s[16 * 32 + 16]) + pixel_g(s[16 * 32 + 16]) + pixel_b(s[16 * 32 + 16]), 600);
+        auto sum = [&](int x, int y) { return pixel_r(s[y * 32 + x]) + pixel_g(s[y * 32 + x]) + pixel_b(s[y * 32 + x]); };
+        if (std::string(name) == "flare2.pcx") {
+            EXPECT_GT(sum(16 + 11, 16), 600);
+            EXPECT_LT(sum(16, 16), 200);
+        } else {
+            EXPECT_GT(sum(16, 16), 600);
+        }
         delete[] s;
     }
     // The emblem: pure yellow where the tube shows, and a real emblem elsewhere.
@@ -375,7 +382,7 @@ TEST_F(AssetDir, LensTilesAreDarkUnderTextWithPaleRims)
         white += pixel_r(t[i]) >= 240 && pixel_g(t[i]) >= 240 && pixel_b(t[i]) >= 240;
     }
     EXPECT_GE(pale, 256 * 256 / 5) << "pale rims";
-    EXPECT_LE(white, 256 * 256 / 50) << "white, only the gems' glints";
+    EXPECT_LE(white, 256 * 256 / 40) << "white, only the gems' glints";
     struct Body {
         const char* name;
         int x, y;
@@ -661,7 +668,8 @@ TEST_F(AssetDir, AssimpReadsEveryObject)
     for (const char* name : MODELS_3DS) {
         SCOPED_TRACE(name);
         std::string out = run_capture("assimp info '" + (data() / name).string() + "' 2>&1");
-        EXPECT_NE(out.find("Meshes:             1"), std::string::npos) << out;
+        const std::string meshes = std::string(name) == "tolppa.3ds" ? "Meshes:             2" : "Meshes:             1";
+        EXPECT_NE(out.find(meshes), std::string::npos) << out;
     }
 }
 

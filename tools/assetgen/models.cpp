@@ -100,7 +100,7 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
 // ring that the whole-number points near the poles never meet.
 MeshData make_ball()
 {
-    const int rings = 16, around = 24;
+    const int rings = 16, around = 16;
     const double radius = 15;
     MeshData m;
     int top = m.add({0, 0, radius});
