@@ -193,7 +193,11 @@ void answer_reader_byte(AnswerReader* r, uint8_t byte)
         note_string(r);
         r->len = 0;
         r->in_dcs = byte == 'P';
-        r->state = byte == '\\' ? GROUND : byte == ']' || byte == 'P' ? OSC : byte == '[' ? CSI : byte == ESC ? ESCAPE : GROUND;
+        r->state = byte == '\\'                ? GROUND
+                   : byte == ']' || byte == 'P' ? OSC
+                   : byte == '['                ? CSI
+                   : byte == ESC                ? ESCAPE
+                                                : GROUND;
         return;
     case CSI:
         if (byte >= 0x40 && byte <= 0x7E) {

@@ -217,8 +217,9 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
     // Blended shades are 24-bit colours: in the palette mode the solid cells
     // keep their short codes and only the shade cells go out in 24-bit.
     const bool takes_rgb = identity.takes_rgb || env_truecolor || choice == ColourChoice::RGB;
-    g_blended = (shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb)) &&
-                (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
+    const bool wanted =
+        shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb);
+    g_blended = wanted && (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
     ansi_build_colours(&g_colours, g_colour_mode, palette6, g_blended);
     present_use(&g_colours, g_sync != 0);
 
