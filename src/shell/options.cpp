@@ -220,7 +220,7 @@ const char* show_usage()
            "              [--help] [--version]\n"
            "\n"
            "A real-time audiovisual demo for the text terminal: one tracker module and\n"
-           "twelve scenes locked to it, drawn as colour shade cells, about 3.5 minutes.\n"
+           "twelve scenes locked to it, drawn as colour shade cells, 3 min 15 s long.\n"
            "\n"
            "  ascii          grey printable characters instead of colour shade cells\n"
            "                 (also when NO_COLOR is set and not empty, unless --color\n"

@@ -16,6 +16,9 @@ struct StillPicker {
     bool take(MusicPosition p);
 };
 
+// Creates dir (and its parents) and checks that a still can be written there.
+bool prepare_stills_folder(const std::string& dir, std::string* error);
+
 // Writes DIR/frame_<frame>_<order>_<row>.png of g_cells (as the options'
 // layout and cell size show them) or of g_frame (--pixels). picture is scratch.
 bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition position,
