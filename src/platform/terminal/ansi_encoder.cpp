@@ -222,7 +222,7 @@ void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette
         codes.index[c] = ansi_nearest_256(codes.rgb[c][0], codes.rgb[c][1], codes.rgb[c][2]);
     }
     make_colours(*out, codes);
-    out->blend_shades = blend_shades && mode == ColourMode::RGB;
+    out->blend_shades = blend_shades && (mode == ColourMode::RGB || mode == ColourMode::PALETTE);
     if (!out->blend_shades) {
         return;
     }

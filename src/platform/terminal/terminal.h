@@ -19,13 +19,14 @@ enum class ColourChoice {
 
 // How the shade cells (176-178) are drawn (--shades).
 enum class ShadeChoice {
+    AUTO,   // blended where the terminal draws them from its font and takes 24-bit colour
     GLYPH,  // the font's shade characters
     BLEND,  // a space on the mixed colour (24-bit colour only)
 };
 
 struct ConsoleSettings {
     ColourChoice colour = ColourChoice::AUTO;
-    ShadeChoice shades = ShadeChoice::GLYPH;
+    ShadeChoice shades = ShadeChoice::AUTO;
     bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
 };
 
@@ -37,8 +38,14 @@ struct ConsoleSettings {
 // 6-bit levels, see ansi_palette_sequence); the colours as they were come
 // from a round of questions of their own before that (200 ms at most too). The answers decide
 // the colour mode (settings.colour AUTO): the palette where it came back as
-// set, else 24-bit where COLORTERM says truecolor or 24bit, else the 256
-// colours where TERM says so, else the terminal's own 16. The window title
+// set, else 24-bit where COLORTERM says truecolor or 24bit (or the terminal
+// is one known to take it), else the 256 colours where TERM says so, else
+// the terminal's own 16. The Linux console (TERM=linux, or its answers) gets
+// its palette through its own codes and no questions about colours. With
+// settings.shades AUTO the terminal is also asked its name (XTVERSION) and
+// secondary device attributes, unless TERM tells: one that draws the shade
+// characters from its font and takes 24-bit colour gets them blended (see
+// terminal_identity.h). The window title
 // is pushed, set and popped at exit only where the device attributes came
 // and are not those of a plain VT102 (class 6). Returns
 // false with a message (and nothing changed) when stdin/stdout are not a
@@ -52,6 +59,9 @@ ColourMode console_colour_mode();
 // One line for after the show when the colours were only approximate (the
 // terminal kept its own 16 colours and said nothing of more); null otherwise.
 const char* console_colour_notice();
+
+// Whether shade cells go out blended since open_console.
+bool console_shades_blended();
 
 // The window in cells and one cell in pixels (0 when the terminal does not say).
 struct ConsoleGeometry {

@@ -22,6 +22,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal/terminal_identity.h"
+
 constexpr const char* SYNC_END = "\x1b[?2026l";
 constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
 constexpr int64_t ANSWERS_WAIT_NS = 1000000000;  // status answers still coming at the end
@@ -48,6 +50,7 @@ int g_out_fd = TTY_OUT;
 
 ConsoleSettings g_settings;
 bool g_palette_set = false;
+bool g_linux_palette = false;
 bool g_title_set = false;
 uint16_t g_original_colours[PALETTE_ENTRIES][3];
 bool g_original_known[PALETTE_ENTRIES];
@@ -167,7 +170,8 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
     n = tty_append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
     if (with_palette) {
         char palette[ANSI_PALETTE_MAX_BYTES];
-        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        size_t palette_len = g_linux_palette ? linux_palette_sequence(palette6, palette)
+                                             : ansi_palette_sequence(palette6, palette);
         n = tty_append(g_enter_bytes, n, cap, palette, palette_len);
     }
     if (g_settings.resize) {
@@ -180,13 +184,16 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 // cleared (a terminal without an alternate screen keeps no frame), wrap,
 // cursor, the main screen, the palette entries as they were (each one the
 // terminal answered for set back to its answer, the others reset one by one
-// after a reset of all: terminals take one form or another), the title, the size.
+// after a reset of all: terminals take one form or another; the Linux
+// console's own reset there), the title, the size.
 static void build_leave_bytes()
 {
     size_t n = 0;
     const size_t cap = sizeof g_leave_bytes;
     n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
-    if (g_palette_set) {
+    if (g_palette_set && g_linux_palette) {
+        n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);  // the console's colours, which it never told
+    } else if (g_palette_set) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
         for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
             char text[48];
@@ -268,6 +275,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
     g_original_rows = rows;
     g_original_cols = cols;
     g_palette_set = false;
+    g_linux_palette = false;
     g_title_set = false;
     build_enter_bytes(palette6, false);
     build_leave_bytes();

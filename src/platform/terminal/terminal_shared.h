@@ -44,6 +44,7 @@ extern int g_out_fd;
 // What the session gives back at exit, as the start-up answers decided it.
 extern ConsoleSettings g_settings;
 extern bool g_palette_set;   // the palette was changed: it is given back at exit
+extern bool g_linux_palette; // ... with the Linux console's own codes (ESC ] P, ESC ] R)
 extern bool g_title_set;     // the title was pushed and set: it is popped at exit
 extern uint16_t g_original_colours[PALETTE_ENTRIES][3];  // as the terminal answered
 extern bool g_original_known[PALETTE_ENTRIES];
