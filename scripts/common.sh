@@ -6,6 +6,8 @@ TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg sox cla
 # The build installs the web player (npm asciinema-player) into the build tree:
 # Debian's nodejs and npm, unless an npm is there already.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES nodejs npm"
+# scripts/xterm-cost.sh (hand-run): the show and the terminal's CPU in an xterm under Xvfb.
+MEASURE_PACKAGES="xvfb xterm"
 # scripts/web_test.sh: the exported web page in a headless browser.
 WEB_TEST_PACKAGES="chromium"
 

@@ -72,13 +72,14 @@ bool console_geometry(ConsoleGeometry* out)
     return changed;
 }
 
-void present_cells(const Cell* cells, int w, int h, int stride, int left, int top)
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
+                   const CellTarget* targets)
 {
     if (!g_active) {
         return;
     }
     g_notice_shown = false;
-    size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out);
+    size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out, targets);
     if (n > 0) {
         size_t written = tty_write_all(g_out, n, 0);
         if (written > 0 && written < n) {

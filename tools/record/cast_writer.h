@@ -22,6 +22,10 @@ constexpr const char* CAST_TITLE = "tavrin";
 // "#rrggbb" each.
 std::vector<std::string> cast_palette();
 
+// The live show's colours with the palette set (the cast sends OSC 4): the
+// escape strings and the looks that decide which cells stay as they are.
+const AnsiColours& cast_colours();
+
 class CastWriter {
 public:
     // Checks that path can be written (creating it) and sets the layout (not
@@ -45,6 +49,7 @@ private:
     LayoutPlan plan_{};
     std::unique_ptr<AnsiScreen> screen_;
     std::vector<Cell> layout_cells_;
+    std::vector<CellTarget> targets_;
     std::vector<char> encoded_;
     std::string events_;  // the event lines, newline-terminated
 };
