@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/audio_device.h"
+#include "platform/sound/audio.h"
+#include "platform/sound/audio_device.h"
 #include "support/tiny_it.h"
 
 // `channels` channels, each striking the looped sample every 4 rows at a

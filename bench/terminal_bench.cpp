@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "core/globals.h"
-#include "platform/ansi_encoder.h"
-#include "platform/terminal.h"
+#include "platform/terminal/ansi_encoder.h"
+#include "platform/terminal/terminal.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"

@@ -10,7 +10,7 @@
 
 #include "core/asset_path.h"
 #include "core/globals.h"
-#include "platform/audio_device.h"
+#include "platform/sound/audio_device.h"
 #include "platform/file_read.h"
 
 static const char* MUSIC_NAME = "tavrin.mo3";

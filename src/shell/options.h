@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 // How picture pixels map to terminal cells (see the presenter).
 enum class LayoutChoice {

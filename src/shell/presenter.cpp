@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "core/globals.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 

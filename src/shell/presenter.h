@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/types.h"
-#include "platform/cell_looks.h"
+#include "platform/terminal/cell_looks.h"
 #include "shell/options.h"
 #include "textmode/text_converter.h"
 

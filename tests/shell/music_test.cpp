@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/globals.h"
-#include "platform/audio_device.h"
+#include "platform/sound/audio_device.h"
 #include "support/data_dir.h"
 #include "support/tiny_it.h"
 

@@ -18,7 +18,7 @@
 #include "core/asset_path.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "record/cast_writer.h"
 #include "record/music_source.h"
 #include "shell/frame_driver.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "shell/options.h"
 #include "shell/presenter.h"
 

@@ -1,7 +1,7 @@
 // Offline music for the recorder: the module stepped one video frame at a time.
 #include "record/music_source.h"
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 
 static OfflineMusic* g_offline = nullptr;
 

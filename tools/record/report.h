@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/checksum.h"
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "shell/frame_driver.h"
 #include "shell/presenter.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/globals.h"
-#include "platform/ansi_encoder.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "png/png_writer.h"
 #include "record/cast_writer.h"
 #include "record/cell_image.h"

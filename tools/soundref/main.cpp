@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/sound/audio.h"
 #include "shell/frame_driver.h"
 
 namespace {

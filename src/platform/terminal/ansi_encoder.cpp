@@ -1,0 +1,455 @@
+// ANSI encoder, the frame loop: per row the cells that look different from
+// what is shown, each in whichever of its equal forms the colours already
+// set draw, joined by the shortest cursor move (or by resending the cells
+// between when that is shorter). Table copies only; nothing is allocated.
+#include "platform/terminal/ansi_encoder.h"
+
+#include <cstring>
+#include <initializer_list>
+
+static const AnsiColours& colours_of(const AnsiScreen& screen)
+{
+    return screen.colours != nullptr ? *screen.colours : ansi_palette_colours();
+}
+
+static char* put(char* p, const ColourSeq& s)
+{
+    std::memcpy(p, s.bytes, s.len);
+    return p + s.len;
+}
+
+static char* put(char* p, const Utf8Char& c)
+{
+    std::memcpy(p, c.bytes, c.len);
+    return p + c.len;
+}
+
+template <size_t N>
+static char* put_literal(char* p, const char (&text)[N])
+{
+    std::memcpy(p, text, N - 1);
+    return p + (N - 1);
+}
+
+static int digit_count(unsigned v)
+{
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+static char* put_number(char* p, unsigned v)
+{
+    int n = digit_count(v);
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return p + n;
+}
+
+// Cursor to 1-based row and column; column 1 is left out (its default).
+static char* put_cursor(char* p, unsigned row, unsigned col)
+{
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = put_number(p, row);
+    if (col != 1) {
+        *p++ = ';';
+        p = put_number(p, col);
+    }
+    *p++ = 'H';
+    return p;
+}
+
+static int cursor_len(unsigned row, unsigned col)
+{
+    return 3 + digit_count(row) + (col != 1 ? 1 + digit_count(col) : 0);
+}
+
+// Cursor n columns right: ESC[C for one.
+static char* put_forward(char* p, unsigned n)
+{
+    *p++ = '\x1b';
+    *p++ = '[';
+    if (n != 1) {
+        p = put_number(p, n);
+    }
+    *p++ = 'C';
+    return p;
+}
+
+static int forward_len(unsigned n)
+{
+    return n == 0 ? 0 : n == 1 ? 3 : 3 + digit_count(n);
+}
+
+void ansi_forget(AnsiScreen* screen)
+{
+    screen->w = 0;
+    screen->h = 0;
+}
+
+// The colours the terminal is set to; -1 before the first SGR of a frame.
+// Backgrounds 0-15 are console colours, 16 + shade * 256 + attribute a
+// blended shade.
+struct Pen {
+    int fg = -1;
+    int bg = -1;
+};
+
+// What a clean cell needs from the pen, and the character it is sent as.
+struct Ink {
+    int fg;
+    int bg;
+    bool solid;  // a space: only the background needs to be right
+    uint8_t ch;
+};
+
+constexpr int SHADE_FIRST = 176;  // light, medium, dark shade
+constexpr int SHADE_MEDIUM = 177;
+constexpr int SHADE_LAST = 178;
+constexpr int BLEND_BASE = 16;
+
+static Ink ink_of(Cell clean, const AnsiColours& colours)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    const int ch = clean & 0xFF;
+    if (fg == bg) {
+        return {fg, bg, true, static_cast<uint8_t>(ch)};
+    }
+    if (colours.blend_shades && ch >= SHADE_FIRST && ch <= SHADE_LAST) {
+        // A shade and its swapped complement blend to the same colour: one name for both.
+        Cell named = clean;
+        if (ch == SHADE_LAST || (ch == SHADE_MEDIUM && fg < bg)) {
+            named = ansi_swap_shades(clean);
+        }
+        return {fg, BLEND_BASE + ((named & 0xFF) - SHADE_FIRST) * 256 + (named >> 8), true, ' '};
+    }
+    return {fg, bg, false, static_cast<uint8_t>(ch)};
+}
+
+static const ColourSeq& background_seq(const AnsiColours& colours, int bg)
+{
+    if (bg < BLEND_BASE) {
+        return colours.bg[bg];
+    }
+    return colours.blend[(bg - BLEND_BASE) >> 8][(bg - BLEND_BASE) & 255];
+}
+
+static bool pen_draws(const Pen& pen, const Ink& ink)
+{
+    return pen.bg == ink.bg && (pen.fg == ink.fg || ink.solid);
+}
+
+static int pen_changes(const Pen& pen, const Ink& ink)
+{
+    return (pen.bg != ink.bg ? 1 : 0) + (!ink.solid && pen.fg != ink.fg ? 1 : 0);
+}
+
+// Of a clean cell's equal forms, the one needing fewer colour changes from
+// the pen: a half block whose colours are the pen's swapped costs no SGR.
+// Shades swap too where that shows the same (blended) or may (approximate).
+static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps)
+{
+    Cell best = clean;
+    int best_changes = pen_changes(pen, ink_of(clean, colours));
+    const Cell other = shade_swaps ? ansi_swap_shades(clean) : ansi_swap_halves(clean);
+    const Cell halves = ansi_swap_halves(clean);
+    for (Cell c : {halves, other}) {
+        if (c == clean || best_changes == 0) {
+            continue;
+        }
+        const int changes = pen_changes(pen, ink_of(c, colours));
+        if (changes < best_changes) {
+            best = c;
+            best_changes = changes;
+        }
+    }
+    return best;
+}
+
+// Sets the pen for one cell with the shortest SGR: both colours at the start
+// of a frame, else only what the cell needs and the pen lacks. A blended
+// shade sets only the background, so the foreground may stay unknown (-1).
+static char* set_pen(char* p, Pen* pen, const Ink& ink, const AnsiColours& colours)
+{
+    if (pen->bg < 0 && ink.bg < BLEND_BASE) {
+        p = put(p, colours.both[ink.bg << 4 | ink.fg]);
+        pen->fg = ink.fg;
+        pen->bg = ink.bg;
+    } else if (ink.solid) {
+        if (pen->bg != ink.bg) {
+            p = put(p, background_seq(colours, ink.bg));
+            pen->bg = ink.bg;
+        }
+    } else if (pen->fg != ink.fg && pen->bg != ink.bg) {
+        p = put(p, colours.both[ink.bg << 4 | ink.fg]);
+        pen->fg = ink.fg;
+        pen->bg = ink.bg;
+    } else if (pen->fg != ink.fg) {
+        p = put(p, colours.fg[ink.fg]);
+        pen->fg = ink.fg;
+    } else if (pen->bg != ink.bg) {
+        p = put(p, colours.bg[ink.bg]);
+        pen->bg = ink.bg;
+    }
+    return p;
+}
+
+// One frame's fixed inputs, for the helpers of the loop.
+struct FrameCtx {
+    const AnsiColours& colours;
+    bool shade_swaps;          // shades may go out as their swapped complement
+    int32_t keep_error;        // 0: exact
+    const CellTarget* targets; // w per row, or null
+};
+
+// Of the cells the pen draws as it is (a space on its background, a shade or
+// half block in its two colours), the one that shows target best, and its
+// error; 0 when the pen is unknown or blended.
+static Cell best_pen_cell(const FrameCtx& f, const Pen& pen, const CellTarget& target, int32_t* error)
+{
+    *error = LOOK_FAR;
+    if (pen.bg < 0 || pen.bg >= BLEND_BASE) {
+        return 0;
+    }
+    Cell best = static_cast<Cell>(pen.bg << 12 | pen.bg << 8 | ' ');
+    *error = ansi_target_error(f.colours, best, target);
+    if (pen.fg < 0 || pen.fg == pen.bg) {
+        return best;
+    }
+    // Blended shades are not drawn by the glyph pen: only the half blocks then.
+    static constexpr uint8_t CODES[] = {220, 221, 222, 223, 176, 177, 178};
+    const int count = f.colours.blend_shades ? 4 : 7;
+    for (int i = 0; i < count; ++i) {
+        const Cell c = static_cast<Cell>(CODES[i] | pen.fg << 8 | pen.bg << 12);
+        const int32_t e = ansi_target_error(f.colours, c, target);
+        if (e < *error) {
+            best = c;
+            *error = e;
+        }
+    }
+    return best;
+}
+
+// The colours-free stand-in for a cell that changes: a cell the pen draws as
+// it is and that shows the target at most keep_error worse than the new
+// cell; 0 when there is none or the new cell needs no colour change itself.
+static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const CellTarget* target)
+{
+    if (target == nullptr || f.keep_error <= 0 || pen_changes(pen, ink_of(fitted, f.colours)) == 0) {
+        return 0;
+    }
+    const int32_t new_error = ansi_target_error(f.colours, fitted, *target);
+    if (new_error == LOOK_FAR) {
+        return 0;
+    }
+    int32_t error = 0;
+    const Cell c = best_pen_cell(f, pen, *target, &error);
+    return c != 0 && error <= new_error + f.keep_error ? c : 0;
+}
+
+// A skipped cell the pen can draw as it is: the new cell in one of its forms
+// (an improvement for a kept cell), what is shown, or a stand-in; 0 when none.
+static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown, const CellTarget* target)
+{
+    const Cell fitted = fit_pen(pen, ansi_clean_for(f.colours, wanted), f.colours, f.shade_swaps);
+    if (pen_draws(pen, ink_of(fitted, f.colours))) {
+        return fitted;
+    }
+    if (pen_draws(pen, ink_of(shown, f.colours))) {
+        return shown;
+    }
+    return pen_stand_in(f, pen, fitted, target);
+}
+
+// Moves the cursor gap cells to the right within a row. Where every skipped
+// cell can be drawn with the pen as it is and their characters are no longer
+// than the move sequence, they are sent instead (and become what is shown).
+static char* skip_forward(char* p, const FrameCtx& f, const Cell* row, Cell* shown, const CellTarget* targets,
+                          int gap, const Pen& pen)
+{
+    const int move_len = forward_len(static_cast<unsigned>(gap));
+    int resend_len = 0;
+    for (int i = 0; i < gap && resend_len <= move_len; ++i) {
+        const Cell c = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
+        if (c == 0) {
+            return put_forward(p, static_cast<unsigned>(gap));
+        }
+        resend_len += CP437_UTF8.chars[ink_of(c, f.colours).ch].len;
+    }
+    if (resend_len > move_len) {
+        return put_forward(p, static_cast<unsigned>(gap));
+    }
+    for (int i = 0; i < gap; ++i) {
+        shown[i] = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
+        p = put(p, CP437_UTF8.chars[ink_of(shown[i], f.colours).ch]);
+    }
+    return p;
+}
+
+// Moves down from a known row to a later one: CR, a line feed per row (the
+// tty may add a CR to each, so each counts two) and a move right, where that
+// is shorter than placing the cursor. CR also ends a pending wrap after the
+// last column.
+static char* move_down(char* p, int rows_down, unsigned row, unsigned col)
+{
+    const int relative = 1 + 2 * rows_down + forward_len(col - 1);
+    if (relative >= cursor_len(row, col)) {
+        return put_cursor(p, row, col);
+    }
+    *p++ = '\r';
+    for (int i = 0; i < rows_down; ++i) {
+        *p++ = '\n';
+    }
+    return col > 1 ? put_forward(p, col - 1) : p;
+}
+
+// count spaces from the 0-based row and column, with the pen as it is.
+static char* put_spaces(char* p, int row, int col, int count)
+{
+    if (count <= 0) {
+        return p;
+    }
+    p = put_cursor(p, static_cast<unsigned>(row + 1), static_cast<unsigned>(col + 1));
+    std::memset(p, ' ', static_cast<size_t>(count));
+    return p + count;
+}
+
+// Paints the window outside the picture (up to 400 x 200 cells) with spaces
+// on the clear's black background: a clear does not set the background
+// everywhere (GNU screen without back-colour erase keeps the outer default).
+static char* paint_border(char* p, const AnsiScreen& screen)
+{
+    const int ww = screen.window_w < ANSI_BORDER_MAX_W ? screen.window_w : ANSI_BORDER_MAX_W;
+    const int wh = screen.window_h < ANSI_BORDER_MAX_H ? screen.window_h : ANSI_BORDER_MAX_H;
+    const int left = screen.origin_x < ww ? screen.origin_x : ww;
+    const int right = screen.origin_x + screen.w < ww ? screen.origin_x + screen.w : ww;
+    for (int y = 0; y < wh; ++y) {
+        if (y < screen.origin_y || y >= screen.origin_y + screen.h) {
+            p = put_spaces(p, y, 0, ww);
+            continue;
+        }
+        p = put_spaces(p, y, 0, left);
+        p = put_spaces(p, y, right, ww - right);
+    }
+    return p;
+}
+
+// A cell that may stay as shown: it looks the same, or shows its target (if
+// any) at most keep_error worse than the new cell, or looks that close to it.
+static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* target)
+{
+    const int32_t keep_error = f.keep_error;
+    if (shown == clean || shown == ansi_swap_halves(clean)) {
+        return true;
+    }
+    if (f.colours.blend_shades && shown == ansi_swap_shades(clean)) {
+        return true;  // blended: the very same colour
+    }
+    if (keep_error <= 0) {
+        return false;
+    }
+    if (target == nullptr) {
+        return ansi_look_error(f.colours, shown, clean) <= keep_error;
+    }
+    const int32_t old_error = ansi_target_error(f.colours, shown, *target);
+    const int32_t new_error = ansi_target_error(f.colours, clean, *target);
+    return old_error != LOOK_FAR && new_error != LOOK_FAR && old_error <= new_error + keep_error;
+}
+
+size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, int stride,
+                         int origin_x, int origin_y, char* out, const CellTarget* targets)
+{
+    const AnsiColours& colours = colours_of(*screen);
+    char* p = out;
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026h");
+    }
+    p = put_literal(p, "\x1b[?25l");
+    bool full = screen->w != w || screen->h != h || screen->origin_x != origin_x ||
+                screen->origin_y != origin_y;
+    if (full) {
+        // Cleared to black so the border around the picture matches it.
+        p = put(p, colours.clear);
+        p = put_literal(p, "\x1b[2J");
+        screen->w = w;
+        screen->h = h;
+        screen->origin_x = origin_x;
+        screen->origin_y = origin_y;
+        p = paint_border(p, *screen);
+    }
+    const int32_t keep_error = colours.has_looks ? screen->keep_error : 0;
+    const FrameCtx f = {colours, colours.blend_shades || keep_error > 0, keep_error, targets};
+    bool changed = full;
+    Pen pen;  // unknown at the start of every frame
+    int cur_x = -1;  // picture column of the cursor; w: past the last (a wrap may be pending)
+    int cur_y = -1;  // picture row; -1: unknown
+    for (int y = 0; y < h; ++y) {
+        const Cell* row = cells + y * stride;
+        Cell* shown = screen->shown + y * w;
+        for (int x = 0; x < w; ++x) {
+            Cell c = ansi_clean_for(colours, row[x]);
+            const CellTarget* target = targets != nullptr ? &targets[y * w + x] : nullptr;
+            if (!full && keeps(f, shown[x], c, target)) {
+                continue;
+            }
+            changed = true;
+            const unsigned term_row = static_cast<unsigned>(origin_y + y + 1);
+            const unsigned term_col = static_cast<unsigned>(origin_x + x + 1);
+            if (cur_y == y && cur_x < x) {
+                p = skip_forward(p, f, row + cur_x, shown + cur_x,
+                                 targets != nullptr ? targets + y * w + cur_x : nullptr, x - cur_x, pen);
+            } else if (cur_y >= 0 && cur_y < y) {
+                p = move_down(p, y - cur_y, term_row, term_col);
+            } else if (cur_y != y || cur_x != x) {
+                p = put_cursor(p, term_row, term_col);
+            }
+            c = fit_pen(pen, c, colours, f.shade_swaps);
+            if (!full) {
+                const Cell stand_in = pen_stand_in(f, pen, c, target);
+                c = stand_in != 0 ? stand_in : c;
+            }
+            shown[x] = c;  // the form sent
+            const Ink ink = ink_of(c, colours);
+            p = set_pen(p, &pen, ink, colours);
+            p = put(p, CP437_UTF8.chars[ink.ch]);
+            cur_x = x + 1;
+            cur_y = y;
+        }
+    }
+    if (!changed) {
+        return 0;
+    }
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026l");
+    }
+    return static_cast<size_t>(p - out);
+}
+
+size_t ansi_encode_notice(AnsiScreen* screen, const char* text, char* out)
+{
+    char* p = out;
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026h");
+    }
+    p = put_literal(p, "\x1b[?25l");
+    p = put(p, colours_of(*screen).notice);
+    p = put_literal(p, "\x1b[2J\x1b[1;1H");
+    size_t n = std::strlen(text);
+    if (n > ANSI_NOTICE_MAX_TEXT) {
+        n = ANSI_NOTICE_MAX_TEXT;
+    }
+    std::memcpy(p, text, n);
+    p += n;
+    if (screen->sync) {
+        p = put_literal(p, "\x1b[?2026l");
+    }
+    ansi_forget(screen);
+    return static_cast<size_t>(p - out);
+}

@@ -1,0 +1,213 @@
+// The terminal's start-up questions and their answers: what is asked (the
+// palette's entries before setting them, in a round of their own; then the
+// entries after setting them, mode 2026, the cell size, the device
+// attributes last; each round one wait of 200 ms at most) and what
+// the answers decide: the colour mode and its escape strings, what the
+// session gives back at exit, the title. Owns the colour mode and the cell
+// size the terminal answered.
+#include "platform/terminal/terminal.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include "platform/terminal/terminal_shared.h"
+
+constexpr int64_t QUERY_WAIT_NS = 200000000;  // start-up queries: replies later than this are keys (swallowed)
+// Mode 2026 (synchronized update), the cell size in pixels where the window
+// does not say it, and the primary device attributes last: nearly every
+// terminal answers those, and in order, so its reply says no other reply is coming.
+constexpr const char* SYNC_QUERY = "\x1b[?2026$p";
+constexpr const char* CELL_QUERY = "\x1b[16t";
+constexpr const char* ATTRIBUTES_QUERY = "\x1b[c";
+// Device attributes of class 6 (a plain VT102: st, which logs the title
+// stack codes as unknown) or none at all: the title is left alone.
+constexpr int VT102_CLASS = 6;
+constexpr const char* COLOUR_NOTICE =
+    "tavrin: this terminal kept its own 16 colours, so the picture's colours were only "
+    "approximate (try --color 256 or --color rgb)";
+
+static ColourMode g_colour_mode = ColourMode::PALETTE;
+static AnsiColours g_colours;
+static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
+static int g_cell_h = 0;
+
+// Sends the questions (device attributes last) and waits a moment for the
+// answers. The key decoder notes its replies and the answer reader the
+// colours; keys typed while loading are counted for the first poll_keys;
+// answers that come later are swallowed as sequences.
+static void ask_terminal(const char* questions, size_t questions_len, AnswerReader* answers)
+{
+    int64_t give_up = tty_now_ns() + QUERY_WAIT_NS;
+    tty_write_all(questions, questions_len, give_up);
+    uint8_t buffer[KEY_READ_CHUNK];
+    keys_new_round();
+    const TerminalReplies& replies = keys_replies();
+    while (!replies.device_attributes && !g_gone && !g_quit) {
+        int64_t left = give_up - tty_now_ns();
+        if (left <= 0) {
+            break;
+        }
+        pollfd p = {g_in_fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(left / 1000000) + 1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        const int n = tty_read_input(p, buffer, KEY_READ_CHUNK);
+        for (int i = 0; i < n; ++i) {
+            answer_reader_byte(answers, buffer[i]);
+        }
+        keys_take_early(buffer, n);
+    }
+    // 1 set, 2 reset: the terminal knows the mode. 0 is "not recognised", 3
+    // and 4 "permanently" set or reset: nothing to switch.
+    g_sync = replies.sync_mode == 1 || replies.sync_mode == 2;
+    bool plausible = replies.cell_w > 0 && replies.cell_w <= 1000 && replies.cell_h > 0 &&
+                     replies.cell_h <= 1000;
+    g_cell_w = plausible ? replies.cell_w : 0;
+    g_cell_h = plausible ? replies.cell_h : 0;
+    present_cell_answer(g_cell_w, g_cell_h);
+}
+
+// "ESC ] 4 ; n ; ? BEL" for the 16 entries. BEL, not ST: urxvt ends its
+// answer to an ST question with a bare ESC, which would run into the next reply.
+static size_t append_colour_questions(char* buffer, size_t used, size_t cap)
+{
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        char text[24];
+        std::snprintf(text, sizeof text, "\x1b]4;%d;?\x07", entry);
+        used = tty_append(buffer, used, cap, text);
+    }
+    return used;
+}
+
+// What to ask, and what the answers decide: the colour mode, the palette's
+// originals, the title. Sets the pen's escape strings for the mode.
+static void settle_terminal(const int32_t palette6[16][3], bool window_says_cells)
+{
+    const char* colorterm = std::getenv("COLORTERM");
+    const bool truecolor = env_says_truecolor(colorterm);
+    const bool blend = g_settings.shades == ShadeChoice::BLEND;
+    ColourChoice choice = g_settings.colour;
+    if (choice == ColourChoice::AUTO && blend && truecolor) {
+        choice = ColourChoice::RGB;  // blended shades need 24-bit colour: no palette at all
+    }
+    const bool use_palette = choice == ColourChoice::AUTO || choice == ColourChoice::PALETTE;
+    const bool check_back = choice == ColourChoice::AUTO;
+
+    // The originals first, in a round of their own: some terminals (alacritty)
+    // answer every question of a write with the colours as they are once the
+    // whole write is done, so a question sent with the palette would come back
+    // as set.
+    AnswerReader originals;
+    if (use_palette) {
+        char first[ANSI_PALETTE_MAX_BYTES];
+        size_t first_len = append_colour_questions(first, 0, sizeof first);
+        first_len = tty_append(first, first_len, sizeof first, ATTRIBUTES_QUERY);
+        ask_terminal(first, first_len, &originals);
+    }
+    // The palette, the colour questions again, three more questions.
+    char questions[2 * ANSI_PALETTE_MAX_BYTES + 64];
+    const size_t cap = sizeof questions;
+    size_t n = 0;
+    if (use_palette) {
+        char palette[ANSI_PALETTE_MAX_BYTES];
+        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        n = tty_append(questions, n, cap, palette, palette_len);
+        if (check_back) {
+            n = append_colour_questions(questions, n, cap);  // did it take?
+        }
+    }
+    n = tty_append(questions, n, cap, SYNC_QUERY);
+    if (!window_says_cells) {
+        n = tty_append(questions, n, cap, CELL_QUERY);
+    }
+    n = tty_append(questions, n, cap, ATTRIBUTES_QUERY);
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        g_original_known[entry] = use_palette && originals.answers[entry] > 0;
+        std::memcpy(g_original_colours[entry], originals.colour[0][entry], sizeof g_original_colours[entry]);
+    }
+    g_palette_set = use_palette;
+    rebuild_terminal_bytes(palette6, false);  // from here on, a quit gives the palette back
+    AnswerReader answers;
+    ask_terminal(questions, n, &answers);
+
+    switch (choice) {
+    case ColourChoice::AUTO: {
+        int set_rgb[PALETTE_ENTRIES][3];
+        for (int ansi = 0; ansi < PALETTE_ENTRIES; ++ansi) {
+            ansi_console_rgb(palette6, console_to_ansi_colour(ansi), set_rgb[ansi]);
+        }
+        g_colour_mode = choose_colour_mode(check_palette(answers, set_rgb), truecolor,
+                                           env_says_256(std::getenv("TERM"), colorterm));
+        break;
+    }
+    case ColourChoice::PALETTE:
+        g_colour_mode = ColourMode::PALETTE;
+        break;
+    case ColourChoice::RGB:
+        g_colour_mode = ColourMode::RGB;
+        break;
+    case ColourChoice::CUBE256:
+        g_colour_mode = ColourMode::CUBE256;
+        break;
+    case ColourChoice::ANSI16:
+        g_colour_mode = ColourMode::ANSI16;
+        break;
+    }
+    ansi_build_colours(&g_colours, g_colour_mode, palette6, blend);
+    present_use(&g_colours, g_sync != 0);
+
+    g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;
+    rebuild_terminal_bytes(palette6, g_colour_mode == ColourMode::PALETTE);
+    if (g_title_set) {
+        char title[128];
+        int len = std::snprintf(title, sizeof title, "\x1b[22;0t\x1b]0;%s\x1b\\", TITLE);
+        tty_write_all(title, static_cast<size_t>(len), tty_now_ns() + RESTORE_WAIT_NS);
+    }
+}
+
+bool open_console(const int32_t palette6[16][3], std::string* error, const ConsoleSettings& settings)
+{
+    winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    ioctl(TTY_OUT, TIOCGWINSZ, &ws);
+    g_settings = settings;
+    g_colour_mode = ColourMode::PALETTE;
+    present_start();
+    keys_start();
+    if (!start_session(palette6, ws.ws_row, ws.ws_col, error)) {
+        return false;
+    }
+    settle_terminal(palette6, ws.ws_xpixel > 0 && ws.ws_ypixel > 0 && ws.ws_col > 0 && ws.ws_row > 0);
+    return true;
+}
+
+ColourMode console_colour_mode()
+{
+    return g_colour_mode;
+}
+
+const char* console_colour_notice()
+{
+    const bool guessed = g_settings.colour == ColourChoice::AUTO && g_colour_mode == ColourMode::ANSI16;
+    return guessed ? COLOUR_NOTICE : nullptr;
+}
+
+bool console_cell_pixels(int* w, int* h)
+{
+    if (g_cell_w <= 0 || g_cell_h <= 0) {
+        return false;
+    }
+    *w = g_cell_w;
+    *h = g_cell_h;
+    return true;
+}

@@ -1,0 +1,102 @@
+// The terminal presenter: the show's screen in the user's terminal, and the
+// keyboard. The only code that changes the terminal; every way out restores it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+#include "platform/terminal/ansi_encoder.h"
+
+// How the show's colours reach the terminal (--color).
+enum class ColourChoice {
+    AUTO,     // the palette where the terminal takes it, else 24-bit, 256 or its own 16
+    PALETTE,  // palette entries 0-15 set to the console colours
+    RGB,      // 24-bit colour
+    CUBE256,  // the nearest of the 256 colours
+    ANSI16,   // the terminal's own 16 colours
+};
+
+// How the shade cells (176-178) are drawn (--shades).
+enum class ShadeChoice {
+    GLYPH,  // the font's shade characters
+    BLEND,  // a space on the mixed colour (24-bit colour only)
+};
+
+struct ConsoleSettings {
+    ColourChoice colour = ColourChoice::AUTO;
+    ShadeChoice shades = ShadeChoice::GLYPH;
+    bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
+};
+
+// Switches the terminal to the show's screen and asks it, waiting 200 ms at
+// most, whether it knows synchronized updates (mode 2026; the codes are sent
+// only then), its cell size in pixels (unless the window says), its device
+// attributes (asked last) and, where the palette is used, the colours of
+// entries 0-15 after setting them to palette6 (the 16 console colours in
+// 6-bit levels, see ansi_palette_sequence); the colours as they were come
+// from a round of questions of their own before that (200 ms at most too). The answers decide
+// the colour mode (settings.colour AUTO): the palette where it came back as
+// set, else 24-bit where COLORTERM says truecolor or 24bit, else the 256
+// colours where TERM says so, else the terminal's own 16. The window title
+// is pushed, set and popped at exit only where the device attributes came
+// and are not those of a plain VT102 (class 6). Returns
+// false with a message (and nothing changed) when stdin/stdout are not a
+// terminal.
+bool open_console(const int32_t palette6[16][3], std::string* error,
+                  const ConsoleSettings& settings = {});
+
+// The colour mode in use since open_console.
+ColourMode console_colour_mode();
+
+// One line for after the show when the colours were only approximate (the
+// terminal kept its own 16 colours and said nothing of more); null otherwise.
+const char* console_colour_notice();
+
+// The window in cells and one cell in pixels (0 when the terminal does not say).
+struct ConsoleGeometry {
+    int cols;
+    int rows;
+    int cell_w_px;
+    int cell_h_px;
+};
+
+// Fills *out. Returns true when the window may have changed since the last
+// call (the first call, a resize, a continue after a stop): what the terminal
+// showed is forgotten then, and the next present repaints everything.
+bool console_geometry(ConsoleGeometry* out);
+
+// Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
+// its top-left cell at the 0-based terminal column left and row top: one
+// write() of only the cells that changed. targets (w x h, w per row, or null):
+// the colours each cell stands for, so cells nearly as good may stay.
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
+                   const CellTarget* targets = nullptr);
+
+// Clears the terminal and shows one line of text at its top left; sends
+// nothing again until the window changes or a picture was shown.
+void present_notice(const char* text);
+
+// Takes all input that is waiting (64 KiB at most a call, so a flood cannot
+// hold a frame up) and returns how many keys it held; *stop is set when one
+// of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
+// mouse and focus reports and terminal replies of any length are no keys.
+// Waits only after an ESC at the end of the input, 10 ms at most, to tell
+// the Esc key from the start of a sequence.
+int poll_keys(bool* stop);
+
+// True once SIGINT, SIGTERM or SIGHUP asked the show to quit, or once a read
+// or write found the terminal gone (hung up, closed: EIO, EBADF, EPIPE, end of
+// input); the caller ends the show with status 1 either way.
+bool console_quit_requested();
+
+// The terminal's cell size in pixels as it answered CSI 16 t at start-up;
+// false when it did not answer (in time) or gave nonsense.
+bool console_cell_pixels(int* w, int* h);
+
+// True once after the process was stopped (Ctrl+Z, SIGTSTP, SIGSTOP) and
+// continued: the time spent stopped is not show time. Clears itself.
+bool console_resumed();
+
+// Restores the terminal exactly as it was; safe to call more than once.
+void close_console();

@@ -1,0 +1,83 @@
+// Key reading: every frame takes all waiting input (up to 64 KiB) through
+// the key decoder, which also notes the start-up replies wherever they are
+// among keys. Owns the decoder and the keys typed before the first poll.
+#include "platform/terminal/terminal_shared.h"
+
+#include <poll.h>
+
+constexpr int ESCAPE_FOLLOW_MS = 10;                // an ESC that nothing follows this long is the Esc key
+constexpr int64_t SEQUENCE_GIVE_UP_NS = 100000000;  // an unfinished sequence idle this long is dropped
+
+static KeyDecoder g_decoder;
+static int g_early_keys = 0;        // keys typed before the first poll_keys (while loading)
+static bool g_early_stop = false;   // and whether one of them ends the show
+static int64_t g_last_input_ns = 0;
+
+// Decodes input bytes: counts the keys into *keys, and *stop when one of them ends the show.
+static void decode_input(const uint8_t* bytes, int n, int* keys, bool* stop)
+{
+    for (int i = 0; i < n; ++i) {
+        int key = decode_key_byte(&g_decoder, bytes[i]);
+        if (key != KEY_NONE) {
+            *keys += 1;
+            *stop = *stop || is_stop_key(key);
+        }
+    }
+    g_last_input_ns = tty_now_ns();
+}
+
+void keys_start()
+{
+    g_decoder = KeyDecoder{};
+    g_early_keys = 0;
+    g_early_stop = false;
+}
+
+void keys_take_early(const uint8_t* bytes, int n)
+{
+    decode_input(bytes, n, &g_early_keys, &g_early_stop);
+}
+
+void keys_new_round()
+{
+    g_decoder.replies = TerminalReplies{};
+}
+
+const TerminalReplies& keys_replies()
+{
+    return g_decoder.replies;
+}
+
+int poll_keys(bool* stop)
+{
+    int keys = g_early_keys;
+    *stop = g_early_stop;
+    g_early_keys = 0;
+    g_early_stop = false;
+    uint8_t buffer[KEY_READ_CHUNK];
+    int taken = 0;
+    while (taken < KEY_READ_MAX) {
+        pollfd p = {g_in_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) {
+            break;
+        }
+        const int n = tty_read_input(p, buffer, KEY_READ_CHUNK);
+        if (n <= 0) {
+            break;
+        }
+        taken += n;
+        decode_input(buffer, n, &keys, stop);
+    }
+    if (taken < KEY_READ_MAX && key_decoder_escape_pending(g_decoder)) {
+        // Sequences come in one write; an ESC still alone a moment later was typed.
+        pollfd p = {g_in_fd, POLLIN, 0};
+        if (poll(&p, 1, ESCAPE_FOLLOW_MS) == 0 && decode_key_end(&g_decoder) == KEY_ESCAPE) {
+            keys += 1;
+            *stop = true;
+        }
+    } else if (taken == 0 && key_decoder_in_sequence(g_decoder) &&
+               tty_now_ns() - g_last_input_ns > SEQUENCE_GIVE_UP_NS) {
+        key_decoder_drop_sequence(&g_decoder);  // a garbled reply's rest never came: keys count again
+    }
+    return keys;
+}

@@ -1,0 +1,412 @@
+// The terminal session: raw termios input (signals kept), the show's screen
+// entered and left through precomputed bytes, and the signal handlers, so
+// every way out (end, Esc, quit and other deadly signals, exit, crash,
+// Ctrl+Z, a gone terminal) restores the terminal. Owns the saved termios, the
+// enter and leave bytes and the flags the handlers set. Reads and writes go
+// through descriptions of the terminal opened non-blocking for this process
+// alone, so a terminal that stops reading never holds a quit up, and the
+// shared descriptions keep the file status flags they had.
+#include "platform/terminal/terminal_shared.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+constexpr int POLL_SLICE_MS = 100;  // a waiting write looks at the quit flag this often
+constexpr const char* SYNC_END = "\x1b[?2026l";
+constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
+
+static termios g_saved_termios;
+static termios g_raw_termios;
+static char g_enter_bytes[1024];
+static size_t g_enter_len = 0;
+static char g_leave_bytes[1024];
+static size_t g_leave_len = 0;
+static int g_original_rows = 0;  // the window before a resize request
+static int g_original_cols = 0;
+
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_quit = 0;
+volatile sig_atomic_t g_resized = 1;
+volatile sig_atomic_t g_resumed = 0;
+volatile sig_atomic_t g_gone = 0;
+volatile sig_atomic_t g_sync = 0;
+volatile sig_atomic_t g_torn = 0;
+
+int g_in_fd = TTY_IN;
+int g_out_fd = TTY_OUT;
+
+ConsoleSettings g_settings;
+bool g_palette_set = false;
+bool g_title_set = false;
+uint16_t g_original_colours[PALETTE_ENTRIES][3];
+bool g_original_known[PALETTE_ENTRIES];
+
+// Async-signal-safe.
+int64_t tty_now_ns()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+static bool is_gone_error(int error)
+{
+    return error == EIO || error == EBADF || error == EPIPE;
+}
+
+// Async-signal-safe. Writes what the terminal takes, waiting for it with poll.
+// A frame (give_up_ns 0) waits as long as the show goes on: once a quit or a
+// gone terminal is known, the rest of it is dropped, a write cut short
+// included. The restore bytes give up at give_up_ns. Returns the bytes written.
+size_t tty_write_all(const char* bytes, size_t len, int64_t give_up_ns)
+{
+    size_t written = 0;
+    while (written < len) {
+        if (g_gone || (give_up_ns == 0 && g_quit)) {
+            break;
+        }
+        ssize_t n = write(g_out_fd, bytes + written, len - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            int wait_ms = POLL_SLICE_MS;
+            if (give_up_ns != 0) {
+                int64_t left = give_up_ns - tty_now_ns();
+                if (left <= 0) {
+                    break;
+                }
+                wait_ms = left < POLL_SLICE_MS * 1000000LL ? static_cast<int>(left / 1000000) + 1 : POLL_SLICE_MS;
+            }
+            pollfd p = {g_out_fd, POLLOUT, 0};
+            if (poll(&p, 1, wait_ms) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+                g_gone = 1;
+            }
+            continue;
+        }
+        if (n < 0 && is_gone_error(errno)) {
+            g_gone = 1;
+        }
+        break;  // nothing taken and no reason to expect more
+    }
+    return written;
+}
+
+// Async-signal-safe: only write() of precomputed bytes, poll and termios calls.
+static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS)
+{
+    if (!g_active) {
+        return;
+    }
+    g_active = 0;
+    int saved_errno = errno;
+    int64_t give_up = tty_now_ns() + wait_ns;
+    if (g_torn) {
+        // A frame cut off part way: its escape sequence and its update are still open.
+        g_torn = 0;
+        tty_write_all(CANCEL, std::strlen(CANCEL), give_up);
+        if (g_sync) {
+            tty_write_all(SYNC_END, std::strlen(SYNC_END), give_up);
+        }
+    }
+    tty_write_all(g_leave_bytes, g_leave_len, give_up);
+    // Keys typed during the show are dropped. TCSANOW, not TCSAFLUSH: that
+    // would wait for the output to drain, forever on a terminal that stopped reading.
+    tcflush(TTY_IN, TCIFLUSH);
+    tcsetattr(TTY_IN, TCSANOW, &g_saved_termios);
+    errno = saved_errno;
+}
+
+// Async-signal-safe, used again after Ctrl+Z.
+static void enter_terminal()
+{
+    int saved_errno = errno;
+    tcsetattr(TTY_IN, TCSANOW, &g_raw_termios);
+    g_active = 1;
+    tty_write_all(g_enter_bytes, g_enter_len, tty_now_ns() + RESTORE_WAIT_NS);
+    g_resized = 1;  // size may differ now; repaints everything
+    errno = saved_errno;
+}
+
+static void on_quit_signal(int sig)
+{
+    if (g_quit) {
+        // Second request while the loop is stuck: restore and die of it.
+        leave_terminal();
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    g_quit = 1;
+}
+
+static void on_resize_signal(int)
+{
+    g_resized = 1;
+}
+
+static void install(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = handler;
+    sa.sa_flags = flags;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+}
+
+static void on_stop_signal(int)
+{
+    bool was_active = g_active;
+    leave_terminal();
+    install(SIGTSTP, SIG_DFL, 0);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    g_resumed = 1;
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    if (was_active) {
+        enter_terminal();
+    }
+}
+
+static void on_continue_signal(int)
+{
+    g_resized = 1;  // also after a plain SIGSTOP: whatever was drawn meanwhile is gone
+    g_resumed = 1;
+}
+
+// Crashes and every other signal whose default action ends the process.
+static void on_deadly_signal(int sig)
+{
+    leave_terminal();
+    raise(sig);  // the handler was reset on entry: default action (end, or core dump)
+}
+
+size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text, size_t len)
+{
+    if (used > capacity || len > capacity - used) {
+        return used;
+    }
+    std::memcpy(buffer + used, text, len);
+    return used + len;
+}
+
+size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text)
+{
+    return tty_append(buffer, used, capacity, text, std::strlen(text));
+}
+
+// The bytes that switch to the show's screen, sent again after Ctrl+Z.
+static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
+{
+    size_t n = 0;
+    const size_t cap = sizeof g_enter_bytes;
+    if (g_title_set) {
+        char title[128];
+        std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
+        n = tty_append(g_enter_bytes, n, cap, "\x1b[22;0t");  // push the title
+        n = tty_append(g_enter_bytes, n, cap, title);
+    }
+    n = tty_append(g_enter_bytes, n, cap, "\x1b[?1049h");  // alternate screen
+    n = tty_append(g_enter_bytes, n, cap, "\x1b[?25l");    // cursor hidden
+    n = tty_append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
+    if (with_palette) {
+        char palette[ANSI_PALETTE_MAX_BYTES];
+        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        n = tty_append(g_enter_bytes, n, cap, palette, palette_len);
+    }
+    if (g_settings.resize) {
+        n = tty_append(g_enter_bytes, n, cap, "\x1b[8;50;80t");  // ask for 80 x 50, ignored by many
+    }
+    g_enter_len = n;
+}
+
+// The bytes that give the terminal back: attributes reset, the screen
+// cleared (a terminal without an alternate screen keeps no frame), wrap,
+// cursor, the main screen, the palette entries as they were (each one the
+// terminal answered for set back to its answer, the others reset one by one
+// after a reset of all: terminals take one form or another), the title, the size.
+static void build_leave_bytes()
+{
+    size_t n = 0;
+    const size_t cap = sizeof g_leave_bytes;
+    n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
+    if (g_palette_set) {
+        n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
+        for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+            char text[48];
+            const uint16_t* c = g_original_colours[entry];
+            if (g_original_known[entry]) {
+                std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", entry, c[0],
+                              c[1], c[2]);
+            } else {
+                std::snprintf(text, sizeof text, "\x1b]104;%d\x1b\\", entry);
+            }
+            n = tty_append(g_leave_bytes, n, cap, text);
+        }
+    }
+    n = tty_append(g_leave_bytes, n, cap, "\x1b[?7h");
+    n = tty_append(g_leave_bytes, n, cap, "\x1b[?25h");
+    n = tty_append(g_leave_bytes, n, cap, "\x1b[?1049l");
+    if (g_title_set) {
+        n = tty_append(g_leave_bytes, n, cap, "\x1b[23;0t");  // pop the title
+    }
+    if (g_settings.resize && g_original_rows > 0 && g_original_cols > 0 &&
+        (g_original_rows != FRAME_H || g_original_cols != FRAME_W)) {
+        char size[48];
+        std::snprintf(size, sizeof size, "\x1b[8;%d;%dt", g_original_rows, g_original_cols);
+        n = tty_append(g_leave_bytes, n, cap, size);
+    }
+    g_leave_len = n;
+}
+
+void rebuild_terminal_bytes(const int32_t palette6[16][3], bool with_palette)
+{
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    build_enter_bytes(palette6, with_palette);
+    build_leave_bytes();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+static void close_console_at_exit()
+{
+    close_console();
+}
+
+// A description of the terminal behind fd that is this process's own, opened
+// non-blocking (its flags touch no other program); fd itself when that fails.
+static int open_own(int fd, int access)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int own = open(path, access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) {
+        return fd;
+    }
+    if (!isatty(own)) {
+        close(own);
+        return fd;
+    }
+    return own;
+}
+
+// Reads what waits on the terminal once poll has answered for it: at most
+// room bytes into buffer, and the count read. In raw mode a read of nothing
+// returns 0 too, so a hang-up, or readable with 0 bytes, marks the terminal
+// gone (and reads nothing).
+int tty_read_input(const pollfd& p, uint8_t* buffer, int room)
+{
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        g_gone = 1;
+        return 0;
+    }
+    ssize_t n = read(g_in_fd, buffer, static_cast<size_t>(room));
+    if (n > 0) {
+        return static_cast<int>(n);
+    }
+    if (n == 0 || is_gone_error(errno)) {
+        g_gone = 1;
+    }
+    return 0;
+}
+
+bool start_session(const int32_t palette6[16][3], int rows, int cols, std::string* error)
+{
+    if (!isatty(TTY_IN) || !isatty(TTY_OUT)) {
+        *error = "tavrin needs a terminal: standard input and output must both be a terminal";
+        return false;
+    }
+    if (tcgetattr(TTY_IN, &g_saved_termios) != 0) {
+        *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    g_raw_termios = g_saved_termios;
+    // No echo, no line editing, no flow control, bytes as typed; Ctrl+C stays a signal.
+    g_raw_termios.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    g_raw_termios.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    g_raw_termios.c_cc[VMIN] = 0;  // reads never wait
+    g_raw_termios.c_cc[VTIME] = 0;
+
+    g_original_rows = rows;
+    g_original_cols = cols;
+    g_palette_set = false;
+    g_title_set = false;
+    build_enter_bytes(palette6, false);
+    build_leave_bytes();
+    std::fflush(stdout);
+    if (g_in_fd != TTY_IN) {
+        close(g_in_fd);  // opened again: start from the terminal as it is now
+    }
+    if (g_out_fd != TTY_OUT) {
+        close(g_out_fd);
+    }
+    g_in_fd = open_own(TTY_IN, O_RDONLY);
+    g_out_fd = open_own(TTY_OUT, O_WRONLY);
+    g_resumed = 0;
+    g_gone = 0;
+    g_torn = 0;
+    g_sync = 0;
+    enter_terminal();
+
+    install(SIGINT, on_quit_signal, 0);
+    install(SIGTERM, on_quit_signal, 0);
+    install(SIGHUP, on_quit_signal, 0);
+    install(SIGWINCH, on_resize_signal, SA_RESTART);
+    install(SIGTSTP, on_stop_signal, SA_RESTART);
+    install(SIGCONT, on_continue_signal, SA_RESTART);
+    // Crashes, and every other signal that ends the process or dumps core by default.
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGPROF, SIGSYS, SIGTRAP, SIGIO, SIGPWR,
+                    SIGSTKFLT}) {
+        install(sig, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
+    }
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+        install(sig, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
+    }
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+        at_exit_registered = true;
+        std::atexit(close_console_at_exit);
+    }
+    return true;
+}
+
+bool console_quit_requested()
+{
+    return g_quit != 0 || g_gone != 0;
+}
+
+bool console_resumed()
+{
+    if (!g_resumed) {
+        return false;
+    }
+    g_resumed = 0;
+    return true;
+}
+
+void close_console()
+{
+    leave_terminal(g_quit || g_gone ? QUIT_RESTORE_WAIT_NS : RESTORE_WAIT_NS);
+}

@@ -1,0 +1,73 @@
+// What the terminal's files share, not for the shell: the terminal as this
+// process has it open, the flags the signal handlers set, the session's
+// state for giving the terminal back, and the hooks of presenting and of
+// key reading that the start-up uses. Times in nanoseconds of CLOCK_MONOTONIC.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <poll.h>
+
+#include "platform/terminal/ansi_encoder.h"
+#include "platform/terminal/console_answers.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
+
+constexpr int TTY_IN = 0;
+constexpr int TTY_OUT = 1;
+constexpr const char* TITLE = "tavrin - Alt+Enter please";
+// The restore bytes wait this long at most for a terminal that does not read:
+// briefly when quitting (signals, a gone terminal), longer after Esc or the end.
+constexpr int64_t QUIT_RESTORE_WAIT_NS = 500000000;
+constexpr int64_t RESTORE_WAIT_NS = 5000000000;
+// Input is read in chunks, and at most KEY_READ_MAX bytes a frame, so a flood
+// (a paste, a long reply) is taken in quickly and still cannot hold a frame up.
+constexpr int KEY_READ_CHUNK = 4096;
+constexpr int KEY_READ_MAX = 65536;
+
+// Set by signal handlers and by reads and writes, read by the frame loop.
+extern volatile sig_atomic_t g_active;   // the terminal shows the show's screen
+extern volatile sig_atomic_t g_quit;     // SIGINT, SIGTERM or SIGHUP arrived
+extern volatile sig_atomic_t g_resized;  // size unknown: ask before the next frame
+extern volatile sig_atomic_t g_resumed;  // continued after a stop since the last look
+extern volatile sig_atomic_t g_gone;     // a read or write found the terminal gone
+extern volatile sig_atomic_t g_sync;     // the terminal supports mode 2026
+extern volatile sig_atomic_t g_torn;     // a frame was cut off part way
+
+// The terminal as this process alone has it open (non-blocking), or 0 and 1.
+extern int g_in_fd;
+extern int g_out_fd;
+
+// What the session gives back at exit, as the start-up answers decided it.
+extern ConsoleSettings g_settings;
+extern bool g_palette_set;   // the palette was changed: it is given back at exit
+extern bool g_title_set;     // the title was pushed and set: it is popped at exit
+extern uint16_t g_original_colours[PALETTE_ENTRIES][3];  // as the terminal answered
+extern bool g_original_known[PALETTE_ENTRIES];
+
+// Session (terminal_session.cpp). Async-signal-safe where marked in the file.
+int64_t tty_now_ns();
+size_t tty_write_all(const char* bytes, size_t len, int64_t give_up_ns);
+int tty_read_input(const pollfd& p, uint8_t* buffer, int room);
+size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text, size_t len);
+size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text);
+// Checks for a terminal, switches it to raw input and the show's screen (no
+// palette, no title yet) and installs the signal handlers. false with a message.
+bool start_session(const int32_t palette6[16][3], int rows, int cols, std::string* error);
+// Rebuilds the enter and leave bytes from the state above, with no signal handler running meanwhile.
+void rebuild_terminal_bytes(const int32_t palette6[16][3], bool with_palette);
+
+// Presenting (terminal_present.cpp).
+void present_start();  // forgets what the terminal shows
+void present_use(const AnsiColours* colours, bool sync);
+void present_cell_answer(int cell_w, int cell_h);  // the answer to CSI 16 t, 0: none
+
+// Keys (terminal_keys.cpp).
+void keys_start();
+// Decodes bytes read at start-up: keys count for the first poll_keys, replies are noted.
+void keys_take_early(const uint8_t* bytes, int n);
+const TerminalReplies& keys_replies();
+void keys_new_round();  // forgets the replies of an earlier round of questions
