@@ -114,7 +114,21 @@ constexpr int SHADE_MEDIUM = 177;
 constexpr int SHADE_LAST = 178;
 constexpr int BLEND_BASE = 16;
 
-static Ink ink_of(Cell clean, const AnsiColours& colours)
+// A shade and its swapped complement blend to the same colour: one name for both.
+static Ink blended_ink(Cell clean)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    const int ch = clean & 0xFF;
+    Cell named = clean;
+    if (ch == SHADE_LAST || (ch == SHADE_MEDIUM && fg < bg)) {
+        named = ansi_swap_shades(clean);
+    }
+    return {fg, BLEND_BASE + ((named & 0xFF) - SHADE_FIRST) * 256 + (named >> 8), true, ' '};
+}
+
+// Called several times per cell: kept inline so the Ink stays in registers.
+[[gnu::always_inline]] static inline Ink ink_of(Cell clean, const AnsiColours& colours)
 {
     const int fg = (clean >> 8) & 15;
     const int bg = clean >> 12;
@@ -123,12 +137,7 @@ static Ink ink_of(Cell clean, const AnsiColours& colours)
         return {fg, bg, true, static_cast<uint8_t>(ch)};
     }
     if (colours.blend_shades && ch >= SHADE_FIRST && ch <= SHADE_LAST) {
-        // A shade and its swapped complement blend to the same colour: one name for both.
-        Cell named = clean;
-        if (ch == SHADE_LAST || (ch == SHADE_MEDIUM && fg < bg)) {
-            named = ansi_swap_shades(clean);
-        }
-        return {fg, BLEND_BASE + ((named & 0xFF) - SHADE_FIRST) * 256 + (named >> 8), true, ' '};
+        return blended_ink(clean);
     }
     return {fg, bg, false, static_cast<uint8_t>(ch)};
 }
@@ -224,9 +233,14 @@ static Cell best_pen_cell(const FrameCtx& f, const Pen& pen, const CellTarget& t
         return best;
     }
     // Blended shades are not drawn by the glyph pen: only the half blocks then.
-    static constexpr uint8_t CODES[] = {220, 221, 222, 223, 176, 177, 178};
-    const int count = f.colours.blend_shades ? 4 : 7;
-    for (int i = 0; i < count; ++i) {
+    // An even target is never shown better by a half block than by the
+    // medium shade of the same colours: only the shades are tried for it.
+    static constexpr uint8_t CODES[] = {176, 177, 178, 220, 221, 222, 223};
+    const bool even = target.quarter[0] == target.quarter[1] && target.quarter[1] == target.quarter[2] &&
+                      target.quarter[2] == target.quarter[3];
+    const int first = f.colours.blend_shades ? 3 : 0;
+    const int end = even ? 3 : 7;
+    for (int i = first; i < end; ++i) {
         const Cell c = static_cast<Cell>(CODES[i] | pen.fg << 8 | pen.bg << 12);
         const int32_t e = ansi_target_error(f.colours, c, target);
         if (e < *error) {
@@ -240,13 +254,12 @@ static Cell best_pen_cell(const FrameCtx& f, const Pen& pen, const CellTarget& t
 // The colours-free stand-in for a cell that changes: a cell the pen draws as
 // it is and that shows the target at most keep_error worse than the new
 // cell; 0 when there is none or the new cell needs no colour change itself.
-static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const CellTarget* target)
+// new_error: the new cell's error for target (any of its forms: all show the same).
+static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const CellTarget* target,
+                         int32_t new_error)
 {
-    if (target == nullptr || f.keep_error <= 0 || pen_changes(pen, ink_of(fitted, f.colours)) == 0) {
-        return 0;
-    }
-    const int32_t new_error = ansi_target_error(f.colours, fitted, *target);
-    if (new_error == LOOK_FAR) {
+    if (target == nullptr || f.keep_error <= 0 || new_error == LOOK_FAR ||
+        pen_changes(pen, ink_of(fitted, f.colours)) == 0) {
         return 0;
     }
     int32_t error = 0;
@@ -265,7 +278,10 @@ static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown,
     if (pen_draws(pen, ink_of(shown, f.colours))) {
         return shown;
     }
-    return pen_stand_in(f, pen, fitted, target);
+    if (target == nullptr) {
+        return 0;
+    }
+    return pen_stand_in(f, pen, fitted, target, ansi_target_error(f.colours, fitted, *target));
 }
 
 // Moves the cursor gap cells to the right within a row. Where every skipped
@@ -343,8 +359,10 @@ static char* paint_border(char* p, const AnsiScreen& screen)
 
 // A cell that may stay as shown: it looks the same, or shows its target (if
 // any) at most keep_error worse than the new cell, or looks that close to it.
-static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* target)
+// *new_error: the clean cell's error for target, LOOK_FAR when not worked out.
+static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* target, int32_t* new_error)
 {
+    *new_error = LOOK_FAR;
     const int32_t keep_error = f.keep_error;
     if (shown == clean || shown == ansi_swap_halves(clean)) {
         return true;
@@ -358,9 +376,12 @@ static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* t
     if (target == nullptr) {
         return ansi_look_error(f.colours, shown, clean) <= keep_error;
     }
+    *new_error = ansi_target_error(f.colours, clean, *target);
+    if (*new_error == LOOK_FAR) {
+        return false;
+    }
     const int32_t old_error = ansi_target_error(f.colours, shown, *target);
-    const int32_t new_error = ansi_target_error(f.colours, clean, *target);
-    return old_error != LOOK_FAR && new_error != LOOK_FAR && old_error <= new_error + keep_error;
+    return old_error != LOOK_FAR && old_error <= *new_error + keep_error;
 }
 
 size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, int stride,
@@ -396,7 +417,8 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         for (int x = 0; x < w; ++x) {
             Cell c = ansi_clean_for(colours, row[x]);
             const CellTarget* target = targets != nullptr ? &targets[y * w + x] : nullptr;
-            if (!full && keeps(f, shown[x], c, target)) {
+            int32_t new_error = LOOK_FAR;
+            if (!full && keeps(f, shown[x], c, target, &new_error)) {
                 continue;
             }
             changed = true;
@@ -412,7 +434,7 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             }
             c = fit_pen(pen, c, colours, f.shade_swaps);
             if (!full) {
-                const Cell stand_in = pen_stand_in(f, pen, c, target);
+                const Cell stand_in = pen_stand_in(f, pen, c, target, new_error);
                 c = stand_in != 0 ? stand_in : c;
             }
             shown[x] = c;  // the form sent

@@ -54,32 +54,36 @@ Cell ansi_clean_for(const AnsiColours& colours, Cell cell)
     return ansi_clean_cell(static_cast<Cell>((cell & 0xFF) | fg << 8 | bg << 12));
 }
 
-// Foreground coverage per quarter in fourths; null: no look (text).
-static const int8_t* quarter_levels(int code)
+// Foreground coverage per quarter in fourths, by character.
+struct QuarterLevels {
+    int8_t level[4];
+    bool known;    // false: text, no look
+    bool uniform;  // all four the same (a space, a shade, the full block)
+};
+
+struct LevelTable {
+    QuarterLevels of[256];
+};
+
+static constexpr LevelTable make_level_table()
 {
-    static constexpr int8_t SPACE[4] = {0, 0, 0, 0};
-    static constexpr int8_t SHADES[3][4] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
-    static constexpr int8_t HALVES[4][4] = {
-        {0, 0, 4, 4},  // 220 lower half
-        {4, 0, 4, 0},  // 221 left half
-        {0, 4, 0, 4},  // 222 right half
-        {4, 4, 0, 0},  // 223 upper half
+    LevelTable t{};
+    auto set = [&t](int code, int8_t a, int8_t b, int8_t c, int8_t d) {
+        t.of[code] = {{a, b, c, d}, true, a == b && b == c && c == d};
     };
-    static constexpr int8_t FULL[4] = {4, 4, 4, 4};
-    if (code == ' ') {
-        return SPACE;
-    }
-    if (code >= LIGHT_SHADE && code <= DARK_SHADE) {
-        return SHADES[code - LIGHT_SHADE];
-    }
-    if (code == FULL_BLOCK) {
-        return FULL;
-    }
-    if (code >= 220 && code <= 223) {
-        return HALVES[code - 220];
-    }
-    return nullptr;
+    set(' ', 0, 0, 0, 0);
+    set(LIGHT_SHADE, 1, 1, 1, 1);
+    set(LIGHT_SHADE + 1, 2, 2, 2, 2);
+    set(DARK_SHADE, 3, 3, 3, 3);
+    set(FULL_BLOCK, 4, 4, 4, 4);
+    set(220, 0, 0, 4, 4);  // lower half
+    set(221, 4, 0, 4, 0);  // left half
+    set(222, 0, 4, 0, 4);  // right half
+    set(223, 4, 4, 0, 0);  // upper half
+    return t;
 }
+
+static constexpr LevelTable LEVELS = make_level_table();
 
 static int32_t packed_distance(int32_t a, int32_t b)
 {
@@ -91,35 +95,46 @@ static int32_t packed_distance(int32_t a, int32_t b)
     return sum;
 }
 
+static bool uniform_target(const CellTarget& t)
+{
+    return t.quarter[0] == t.quarter[1] && t.quarter[1] == t.quarter[2] && t.quarter[2] == t.quarter[3];
+}
+
 int32_t ansi_look_error(const AnsiColours& colours, Cell a, Cell b)
 {
     if (a == b) {
         return 0;
     }
-    const int8_t* la = quarter_levels(a & 0xFF);
-    const int8_t* lb = quarter_levels(b & 0xFF);
-    if (!colours.has_looks || la == nullptr || lb == nullptr) {
+    const QuarterLevels& la = LEVELS.of[a & 0xFF];
+    const QuarterLevels& lb = LEVELS.of[b & 0xFF];
+    if (!colours.has_looks || !la.known || !lb.known) {
         return LOOK_FAR;
     }
     const int attr_a = a >> 8;
     const int attr_b = b >> 8;
+    if (la.uniform && lb.uniform) {
+        return 4 * packed_distance(colours.looks[la.level[0]][attr_a], colours.looks[lb.level[0]][attr_b]);
+    }
     int32_t sum = 0;
     for (int q = 0; q < 4; ++q) {
-        sum += packed_distance(colours.looks[la[q]][attr_a], colours.looks[lb[q]][attr_b]);
+        sum += packed_distance(colours.looks[la.level[q]][attr_a], colours.looks[lb.level[q]][attr_b]);
     }
     return sum;
 }
 
 int32_t ansi_target_error(const AnsiColours& colours, Cell cell, const CellTarget& target)
 {
-    const int8_t* levels = quarter_levels(cell & 0xFF);
-    if (!colours.has_looks || levels == nullptr) {
+    const QuarterLevels& levels = LEVELS.of[cell & 0xFF];
+    if (!colours.has_looks || !levels.known) {
         return LOOK_FAR;
     }
     const int attr = cell >> 8;
+    if (levels.uniform && uniform_target(target)) {
+        return 4 * packed_distance(colours.looks[levels.level[0]][attr], target.quarter[0]);
+    }
     int32_t sum = 0;
     for (int q = 0; q < 4; ++q) {
-        sum += packed_distance(colours.looks[levels[q]][attr], target.quarter[q]);
+        sum += packed_distance(colours.looks[levels.level[q]][attr], target.quarter[q]);
     }
     return sum;
 }
