@@ -23,7 +23,8 @@ constexpr const char* CAST_TITLE = "tavrin";
 std::vector<std::string> cast_palette();
 
 // The live show's colours with the palette set (the cast sends OSC 4): the
-// escape strings and the looks that decide which cells stay as they are.
+// escape strings and the looks (the recorder's bench and stills keep cells
+// with them as the live show does; a cast sends every changed cell).
 const AnsiColours& cast_colours();
 
 class CastWriter {
@@ -49,7 +50,6 @@ private:
     LayoutPlan plan_{};
     std::unique_ptr<AnsiScreen> screen_;
     std::vector<Cell> layout_cells_;
-    std::vector<CellTarget> targets_;
     std::vector<char> encoded_;
     std::string events_;  // the event lines, newline-terminated
 };

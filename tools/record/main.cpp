@@ -277,7 +277,7 @@ int main(int argc, char** argv)
             first_in_range = frame;
         }
         const bool every = opt.every > 0 && ranged_frame && (frame - first_in_range) % opt.every == 0;
-        if (!opt.png_dir.empty() && !opt.pixels) {
+        if (opt.as_sent) {
             still_screen_follow(opt);
         }
         bool still = stills.take(position) || every;

@@ -68,9 +68,18 @@ bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition pos
         h = FRAME_H * SCALE;
     } else {
         // The whole picture, as a window of the layout's own size shows it.
-        const LayoutPlan& plan = g_still_plan;
-        draw_cell_block(g_still_screen.shown, plan.cells_w, plan.cells_h, plan.cells_w, options.cell_w,
-                        options.cell_h, picture);
+        static Cell layout_out[LAYOUT_MAX_CELLS];
+        LayoutPlan plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, options.layout);
+        if (options.as_sent) {
+            draw_cell_block(g_still_screen.shown, plan.cells_w, plan.cells_h, plan.cells_w, options.cell_w,
+                            options.cell_h, picture);
+        } else {
+            TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
+                                                    : static_cast<TextConverter&>(g_glyph_converter);
+            LayoutCells shown = layout_cells(plan, g_frame, g_cells, converter, layout_out);
+            draw_cell_block(shown.cells, plan.cells_w, plan.cells_h, shown.stride, options.cell_w, options.cell_h,
+                            picture);
+        }
         w = plan.cells_w * options.cell_w;
         h = plan.cells_h * options.cell_h;
     }

@@ -407,6 +407,10 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
     }
     const int32_t keep_error = colours.has_looks ? screen->keep_error : 0;
     const FrameCtx f = {colours, colours.blend_shades || keep_error > 0, keep_error, targets};
+    bool remap = false;  // some console colours go out as others
+    for (int k = 0; k < 16; ++k) {
+        remap = remap || colours.same_as[k] != k;
+    }
     bool changed = full;
     Pen pen;  // unknown at the start of every frame
     int cur_x = -1;  // picture column of the cursor; w: past the last (a wrap may be pending)
@@ -415,7 +419,10 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         const Cell* row = cells + y * stride;
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
-            Cell c = ansi_clean_for(colours, row[x]);
+            Cell c = remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x]);
+            if (!full && shown[x] == c) {
+                continue;  // most cells of most frames
+            }
             const CellTarget* target = targets != nullptr ? &targets[y * w + x] : nullptr;
             int32_t new_error = LOOK_FAR;
             if (!full && keeps(f, shown[x], c, target, &new_error)) {
