@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
-#   ./test.sh         release build (build/) and its tests
-#   ./test.sh --all   also the AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+# Builds everything and runs the tests.
+#   ./test.sh         release build (build/) and its quick tests (ctest -L quick),
+#                     a short sound check among them
+#   ./test.sh --all   what CI runs: every test of build/, the slow ones too (whole-show
+#                     soaks, minutes of music on a sound server), then the AddressSanitizer
+#                     + UndefinedBehaviorSanitizer build (build-asan/) and all its tests,
 #                     and a short run of every fuzz target (build-fuzz/, clang)
+# Which tests are slow: TAVRIN_SLOW_TESTS in CMakeLists.txt.
 set -u
 cd "$(dirname "$0")"
 . scripts/common.sh
@@ -15,10 +19,16 @@ for arg in "$@"; do
   esac
 done
 
-ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+if [ "$all" -eq 1 ]; then
+  ensure_packages $BUILD_PACKAGES $TEST_PACKAGES $FULL_TEST_PACKAGES
+  labels=()
+else
+  ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
+  labels=(-L quick)
+fi
 build_tree build
 generate_data build
-(cd build && ctest --output-on-failure -j"$(nproc)") || die "tests failed (build/)"
+(cd build && ctest --output-on-failure -j"$(nproc)" "${labels[@]}") || die "tests failed (build/)"
 
 if [ "$all" -eq 1 ]; then
   build_tree build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=ON -DTAVRIN_BENCH=OFF

@@ -2,7 +2,12 @@
 # Sourced, not run.
 
 BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev libpulse-dev lib3ds-dev zlib1g-dev"
-TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg sox clang libclang-rt-14-dev lintian dpkg-dev file python3 python3-numpy pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus dbus-user-session asciinema"
+# What ./test.sh's quick tests use (the sound check: python3, NumPy, PulseAudio).
+TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg python3 python3-numpy pulseaudio pulseaudio-utils asciinema"
+# What only ./test.sh --all adds: clang for the fuzz targets, dpkg-dev, file and
+# lintian for the Debian package's test, PipeWire and sox for the sound
+# measurements (scripts/sound_sync.py --server pipewire).
+FULL_TEST_PACKAGES="clang libclang-rt-14-dev dpkg-dev file lintian pipewire pipewire-pulse wireplumber dbus dbus-user-session sox"
 # The build installs the web player (npm asciinema-player) into the build tree:
 # Debian's nodejs and npm, unless an npm is there already.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES nodejs npm"

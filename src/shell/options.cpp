@@ -201,7 +201,7 @@ const char* show_usage()
            "              [--help] [--version]\n"
            "\n"
            "A real-time audiovisual demo for the text terminal: one tracker module and\n"
-           "twelve scenes locked to it, drawn as colour shade cells, about 3.5 minutes.\n"
+           "twelve scenes locked to it, drawn as colour shade cells, 3 min 15 s long.\n"
            "\n"
            "  ascii          grey printable characters instead of colour shade cells\n"
            "  --fps N        present at most N frames a second (1-1000, default 60);\n"

@@ -1,7 +1,8 @@
 // Colour converter: every colour becomes a solid block (219) or a light,
 // medium or dark shade (176, 177, 178) mixing two of the 16 console colours.
 // Table: 64 x 64 x 64 Cells indexed by 6-bit red, green, blue. Cells of two
-// or four pixels may instead be half blocks (220-223), one colour per half.
+// or four pixels may instead be half blocks (220-223), one colour per half
+// (the half-block chooser, half_blocks.cpp).
 #pragma once
 
 #include "textmode/text_converter.h"
@@ -64,6 +65,9 @@ public:
     const Cell* table() const { return table_; }
 
 private:
+    // halves_ and shown_ from table_ (half_blocks.cpp); build_table ends with it.
+    void build_halves();
+
     Cell* table_ = nullptr;
     // SHADE_TABLE_SIZE entries beside table_, indexed the same: the table's
     // cell (bits 0-15), the nearest solid console colour (16-19) and its

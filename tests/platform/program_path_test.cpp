@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <errno.h>
 #include <unistd.h>
 
 #include "platform/file_read.h"
@@ -18,7 +19,8 @@ TEST(ProgramPath, IsThisTestExecutableWithLinksResolved)
     const std::string path = program_path();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), '/');
-    EXPECT_EQ(fs::path(path).filename(), "program_path_test");
+    // The name it was started by (argv[0], here a full path from ctest).
+    EXPECT_EQ(fs::path(path).filename(), fs::path(program_invocation_name).filename());
     EXPECT_EQ(fs::canonical(path).string(), path) << "not fully resolved";
 }
 

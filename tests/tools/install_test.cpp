@@ -3,7 +3,9 @@
 // installed tavrin runs from an empty folder in a real terminal (tmux); --help
 // and --version answer at once without a terminal or data; the data folder is
 // ./data first, else the one beside the program, also after the prefix moved;
-// and the Debian package made by cpack holds all of it and passes lintian.
+// the recorder's --web takes the web player installed beside it, with the
+// build folder gone; and the Debian package made by cpack holds all of it,
+// does the same and passes lintian.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +191,57 @@ std::string read_file(const fs::path& path)
     return s.str();
 }
 
+// The web player's files, when the build installed the player (npm was there).
+std::vector<std::string> web_player_files()
+{
+    const fs::path built = build_dir() / "share/tavrin/web-player";
+    if (!fs::exists(built / "asciinema-player.min.js")) {
+        return {};
+    }
+    return {"asciinema-player.min.js", "asciinema-player.css"};
+}
+
+// Runs "program args" in dir with the build folder hidden under an empty
+// tmpfs in a mount namespace of its own, so nothing can come from it. Where
+// namespaces are not allowed (unshare fails), with the build folder there;
+// *hidden says which.
+CommandResult run_without_build(const fs::path& dir, const fs::path& program, const std::string& args, bool* hidden)
+{
+    const std::string run = "cd " + shell_quote(dir.string()) + " && " + shell_quote(program.string()) + " " + args;
+    *hidden = run_command("unshare -rm true 2>/dev/null").status == 0;
+    if (!*hidden) {
+        return run_command(run + " 2>&1");
+    }
+    const std::string build = shell_quote(build_dir().string());
+    return run_command("unshare -rm sh -c " +
+                       shell_quote("mount -t tmpfs tavrin-no-build " + build + " && test ! -e " + build +
+                                   "/CMakeCache.txt && " + run) +
+                       " 2>&1");
+}
+
+// The installed recorder's --web, from an empty folder with the build folder
+// gone: the page folder holds every file, the player's byte for byte as
+// installed beside the program.
+void expect_web_from(const fs::path& root, const fs::path& recorder)
+{
+    if (web_player_files().empty() || !tool_available("ffmpeg")) {
+        std::printf("--web not tried: no web player in the build, or no ffmpeg\n");
+        return;
+    }
+    TempDir work;
+    bool hidden = false;
+    CommandResult r = run_without_build(work.path(), recorder, "--web site --from 0:0 --to 0:8", &hidden);
+    std::printf("--web from %s, build folder %s\n", root.c_str(), hidden ? "hidden" : "there (no unshare)");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path site = work.path() / "site";
+    EXPECT_EQ(file_names(site), (std::set<std::string>{"index.html", "tavrin.cast", "tavrin.ogg",
+                                                       "asciinema-player.min.js", "asciinema-player.css"}));
+    for (const std::string& name : web_player_files()) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(read_file(site / name) == read_file(root / "share/tavrin/web-player" / name));
+    }
+}
+
 // The show's data files as the generator writes them (the repository's data/).
 std::set<std::string> generated_data_names()
 {
@@ -267,6 +320,11 @@ TEST_F(Installed, LaysOutProgramsDataManualPagesAndDocuments)
     for (const std::string& name : expected) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(read_file(data / name) == read_file(repo_root() / "data" / name));
+    }
+    for (const std::string& name : web_player_files()) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(read_file(prefix_ / "share/tavrin/web-player" / name) ==
+                    read_file(build_dir() / "share/tavrin/web-player" / name));
     }
     for (const char* doc : {"README.md", "copyright", "changelog.gz"}) {
         SCOPED_TRACE(doc);
@@ -431,6 +489,23 @@ TEST_F(Installed, RecorderPlaysTheWholeShowFromTheInstalledData)
     EXPECT_TRUE(has(r.output, "end reached")) << r.output;
 }
 
+// --web from the installation, and from a moved one without the player,
+// which says where it looked.
+TEST_F(Installed, RecorderWebTakesThePlayerBesideIt)
+{
+    expect_web_from(prefix_, prefix_ / "bin/tavrin-record");
+    TempDir scratch;
+    const fs::path moved = scratch.path() / "moved";
+    ASSERT_EQ(run_command("cp -a " + shell_quote(prefix_.string()) + " " + shell_quote(moved.string())).status, 0);
+    fs::remove_all(moved / "share/tavrin/web-player");
+    ProgramRun r = run_in(scratch.path(), moved / "bin/tavrin-record", {"--web", "site"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, "tavrin-record: --web: the web player is missing (looked in " +
+                            (moved / "bin/share/tavrin/web-player").string() + " or " +
+                            (moved / "share/tavrin/web-player").string() + ")\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "site"));
+}
+
 // The real terminal: the installed show from an empty folder in tmux.
 TEST_F(Installed, ShowRunsFromAnEmptyFolderInTmuxAndEscEndsIt)
 {
@@ -523,6 +598,9 @@ void check_file_list(const fs::path& deb)
     for (const std::string& name : data) {
         expected.push_back(" ./usr/share/tavrin/data/" + name + "\n");
     }
+    for (const std::string& name : web_player_files()) {
+        expected.push_back(" ./usr/share/tavrin/web-player/" + name + "\n");
+    }
     for (const std::string& entry : expected) {
         EXPECT_EQ(count_of(list, entry), 1) << entry << "in\n" << list;
     }
@@ -547,6 +625,7 @@ void check_unpacked(const fs::path& deb)
     EXPECT_EQ(v.output, std::string("tavrin ") + show_version() + "\n");
     const std::string kind = run_command("file -L " + shell_quote((root.path() / "usr/games/tavrin").string())).output;
     EXPECT_TRUE(has(kind, ", stripped")) << kind;
+    expect_web_from(root.path() / "usr", root.path() / "usr/bin/tavrin-record");
 }
 
 // Errors and warnings fail (overridden ones show as O: with their reason);

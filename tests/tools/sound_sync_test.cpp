@@ -1,9 +1,10 @@
 // The show on a real sound server: a private PulseAudio with a null sink
 // (scripts/sound_sync.py starts it, records the sink's monitor and times the
-// picture's cuts and flashes against the music). Played until the climax
-// (orders 24-27) is over, about two and a half minutes, as CI's machine allows: no
-// dropout (no run of digital silence where the music has sound) and the
-// picture within 20 ms of the sound, median over every flash.
+// picture's cuts and flashes against the music). No dropout (no run of
+// digital silence where the music has sound) and the picture within 20 ms of
+// the sound, median over every event played: in the quick run up to the
+// first cut, in the full run until the climax (orders 24-27) is over, about
+// two and a half minutes, as CI's machine allows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,8 +16,11 @@
 
 namespace {
 
+// The cut to the tube (4:0) is heard 20 s into the show; the analysis counts
+// events heard at least a second before the recording ends.
+constexpr int FIRST_CUT_SECONDS = 23;
 // The last flash of the climax (27:96) is heard 136.96 s into the show.
-constexpr int PLAY_SECONDS = 146;
+constexpr int CLIMAX_SECONDS = 146;
 
 struct SyncReport {
     int gaps = -1;
@@ -37,16 +41,33 @@ SyncReport parse(const std::string& out)
     return r;
 }
 
-}  // namespace
-
-TEST(SoundSync, PulseAudioNullSinkNoGapPictureOnTheSound)
+CommandResult play(int seconds)
 {
     const std::string command = "cd " + shell_quote(repo_root().string()) +
                                 " && /usr/bin/python3 scripts/sound_sync.py --server pulseaudio --seconds " +
-                                std::to_string(PLAY_SECONDS) + " --build " + shell_quote(build_dir().string()) +
+                                std::to_string(seconds) + " --build " + shell_quote(build_dir().string()) +
                                 " --check 20 2>&1";
-    const CommandResult result = run_command(command);
+    CommandResult result = run_command(command);
     std::printf("%s", result.output.c_str());
+    return result;
+}
+
+}  // namespace
+
+TEST(SoundSync, PulseAudioFirstCutNoGapPictureOnTheSound)
+{
+    const CommandResult result = play(FIRST_CUT_SECONDS);
+    const SyncReport report = parse(result.output);
+    EXPECT_EQ(report.gaps, 0);
+    EXPECT_EQ(report.events, 1);
+    EXPECT_LE(report.median_ms, 20.0);
+    EXPECT_GE(report.median_ms, -20.0);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(SoundSync, PulseAudioNullSinkNoGapPictureOnTheSound)
+{
+    const CommandResult result = play(CLIMAX_SECONDS);
     const SyncReport report = parse(result.output);
     EXPECT_EQ(report.gaps, 0);
     // Of the 11 events played (the cut at 4:0, the flashes opening 24-27

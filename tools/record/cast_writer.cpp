@@ -2,7 +2,6 @@
 // (ESC and other control bytes as \u00XX, UTF-8 kept as it is).
 #include "record/cast_writer.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -65,12 +64,9 @@ const AnsiColours& cast_colours()
 
 bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string* error)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!file_.create(path, error)) {
         return false;
     }
-    std::fclose(f);
     // A window exactly the layout's size: the picture fills it from the top left.
     plan_ = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, layout);
     plan_ = choose_layout(plan_.cells_w, plan_.cells_h, 0, 0, layout);
@@ -83,7 +79,6 @@ bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string*
     layout_cells_.assign(LAYOUT_MAX_CELLS, 0);
     encoded_.assign(ANSI_FRAME_MAX_BYTES, 0);
     events_.clear();
-    path_ = path;
     return true;
 }
 
@@ -120,16 +115,9 @@ bool CastWriter::close(double duration, std::string* error)
     }
     header += "\"}}\n";
 
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-              std::fwrite(events_.data(), 1, events_.size(), f) == events_.size();
-    if (f != nullptr && std::fclose(f) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
-    }
-    path_.clear();
+    const bool ok = file_.write(header.data(), header.size(), error) &&
+                    file_.write(events_.data(), events_.size(), error) && file_.commit(true, error);
+    file_.discard();
     events_.clear();
     events_.shrink_to_fit();
     return ok;

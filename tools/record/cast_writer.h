@@ -13,6 +13,7 @@
 
 #include "core/types.h"
 #include "platform/terminal/ansi_encoder.h"
+#include "record/output_file.h"
 #include "shell/options.h"
 #include "shell/presenter.h"
 
@@ -29,24 +30,25 @@ const AnsiColours& cast_colours();
 
 class CastWriter {
 public:
-    // Checks that path can be written (creating it) and sets the layout (not
-    // AUTO) whose cells the events carry; the cast is as large as that layout.
+    // Creates path's temporary (record/output_file.h; "-" is standard
+    // output) and sets the layout (not AUTO) whose cells the events carry;
+    // the cast is as large as that layout.
     bool open(const std::string& path, LayoutChoice layout, std::string* error);
-    bool is_open() const { return !path_.empty(); }
+    bool is_open() const { return file_.is_open(); }
 
     // One presented frame at seconds: frame (80 x 50 pixels) and cells (the
     // same frame one cell per pixel) in the layout, encoded against what the
     // previous frames left on the screen. A frame that changes nothing adds no event.
     void add_frame(const Pixel* frame, const Cell* cells, double seconds);
 
-    // Writes the header with duration (seconds) and every event.
+    // Writes the header with duration (seconds) and every event, and puts the file in place.
     bool close(double duration, std::string* error);
 
     int width() const { return plan_.cells_w; }
     int height() const { return plan_.cells_h; }
 
 private:
-    std::string path_;
+    OutputFile file_;
     LayoutPlan plan_{};
     std::unique_ptr<AnsiScreen> screen_;
     std::vector<Cell> layout_cells_;

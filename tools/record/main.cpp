@@ -3,12 +3,15 @@
 // platform with the music rendered offline, always from the start; writes PNG
 // stills, a video through ffmpeg, the audio as WAV, an asciicast and a web page
 // playing it (each of the stretch --from and --to bound), a benchmark table or
-// a summary for tests.
+// a summary for tests. Every output is created (under a temporary name, see
+// record/output_file.h) before loading, and only the requested output goes
+// to standard output.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/asset_path.h"
 #include "core/checksum.h"
@@ -16,12 +19,14 @@
 #include "core/load_errors.h"
 #include "record/cast_writer.h"
 #include "record/cell_image.h"
+#include "record/cleanup.h"
+#include "record/ffmpeg_sink.h"
 #include "record/music_source.h"
 #include "record/options.h"
+#include "record/output_file.h"
 #include "record/progress.h"
 #include "record/report.h"
 #include "record/stills.h"
-#include "record/video_sink.h"
 #include "record/wav_writer.h"
 #include "record/web_export.h"
 #include "shell/data_lookup.h"
@@ -63,6 +68,24 @@ int fail(const std::string& error)
 bool in_range(const RecordOptions& opt, MusicPosition p)
 {
     return !position_before(p, opt.from) && position_before(p, opt.to);
+}
+
+// The show's loading line goes to standard output, which is the recorder's
+// own output (--cast -): it is sent to standard error instead.
+void load_onto_stderr()
+{
+    std::fflush(stdout);
+    const int saved = dup(1);
+    if (saved >= 0) {
+        dup2(2, 1);
+    }
+    load_all();
+    std::printf("\n");
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+    }
 }
 
 // A show whose music never reaches the end would otherwise run forever.
@@ -115,12 +138,35 @@ int main(int argc, char** argv)
         g_color_mode = false;
     }
 
+    // Every output first, so one that cannot be written shows before any work.
+    cleanup_install();
+    if (!opt.png_dir.empty() && !prepare_stills_folder(opt.png_dir, &error)) {
+        return fail(error);
+    }
+    OutputFile video_file;
+    if (!opt.video.empty() && !video_file.create(opt.video, &error)) {
+        return fail(error);
+    }
+    OutputFile wav_file;
+    if (!opt.wav.empty() && !wav_file.create(opt.wav, &error)) {
+        return fail(error);
+    }
+    CastWriter cast;
+    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, &error)) {
+        return fail(error);
+    }
+    WebExport web;
+    CastWriter web_cast;
+    if (!opt.web_dir.empty() &&
+        (!web.prepare(opt.web_dir, &error) || !web_cast.open(web.cast_path(), opt.layout, &error))) {
+        return fail(web.shown(error));
+    }
+
     // Start-up exactly as the show: the data folder, loading with its messages, then the music.
     select_data_dir();
     uint64_t t_load = now_ns();
-    load_all();
+    load_onto_stderr();
     uint64_t startup_ns = now_ns() - t_load;
-    std::printf("\n");
     if (!asset_errors().empty()) {
         for (const std::string& line : asset_errors()) {
             std::fprintf(stderr, "%s\n", line.c_str());
@@ -130,14 +176,6 @@ int main(int argc, char** argv)
     if (!music_source_open(data_path("tavrin.mo3"), opt.fps, &error)) {
         return fail(error);
     }
-    if (!opt.png_dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(opt.png_dir, ec);
-        if (ec) {
-            return fail("cannot create " + opt.png_dir + ": " + ec.message());
-        }
-    }
-
     // The whole show for the tables, else up to where the last output is done:
     // --to for what it bounds, the last --at for stills.
     const bool casts = !opt.cast.empty() || !opt.web_dir.empty();
@@ -147,31 +185,21 @@ int main(int argc, char** argv)
     // The sound of the stretch, kept for the WAV file and the web page.
     const bool keep_sound = !opt.wav.empty() || !opt.web_dir.empty();
 
-    if (!opt.web_dir.empty() && !web_export_prepare(opt.web_dir, &error)) {
-        return fail(error);
-    }
-    CastWriter cast;
-    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, &error)) {
-        return fail(error);
-    }
-    CastWriter web_cast;
-    if (!opt.web_dir.empty() &&
-        !web_cast.open((std::filesystem::path(opt.web_dir) / WEB_CAST_FILE).string(), opt.layout, &error)) {
-        return fail(error);
-    }
     const MusicPosition stop = whole_show || !opt.at.empty() ? MusicPosition{END_ORDER, END_ROW} : opt.to;
 
     std::vector<MusicFrame> music_ahead;  // for a video: all the music first
     std::vector<int16_t> sound;           // the sound of the frames in [from, to)
-    VideoSink video;
+    FfmpegSink video;
     if (!opt.video.empty()) {
         render_music_ahead(opt, stop, &music_ahead, &sound);
         bool opened = false;
         if (!keep_sound) {
-            opened = video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, std::move(sound), &error);
+            opened = video.open_video(video_file.write_path(), opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps,
+                                      std::move(sound), opt.ffmpeg_timeout, &error);
             sound.clear();
         } else {
-            opened = video.open(opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps, sound, &error);
+            opened = video.open_video(video_file.write_path(), opt.video, CELL_IMAGE_W, CELL_IMAGE_H, opt.fps,
+                                      sound, opt.ffmpeg_timeout, &error);
         }
         if (!opened) {
             return fail(error);
@@ -309,7 +337,7 @@ int main(int argc, char** argv)
     progress.draw(frame, position, true);
     music_source_close();
 
-    if (video.is_open() && !video.close(&error)) {
+    if (video.is_open() && (!video.close(&error) || !video_file.commit(true, &error))) {
         return fail(error);
     }
     // The stretch's frames, the last one's time included.
@@ -322,11 +350,11 @@ int main(int argc, char** argv)
         const int cols = web_cast.width();
         const int rows = web_cast.height();
         if (!web_cast.close(duration, &error) ||
-            !web_export_finish(opt.web_dir, cols, rows, sound, RECORD_SAMPLE_RATE, &error)) {
-            return fail(error);
+            !web.finish(cols, rows, sound, RECORD_SAMPLE_RATE, opt.ffmpeg_timeout, &error)) {
+            return fail(web.shown(error));
         }
     }
-    if (!opt.wav.empty() && !write_wav(opt.wav, RECORD_SAMPLE_RATE, sound, &error)) {
+    if (wav_file.is_open() && !write_wav(&wav_file, RECORD_SAMPLE_RATE, sound, &error)) {
         return fail(error);
     }
 

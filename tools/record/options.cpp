@@ -125,6 +125,8 @@ const OptionRow OPTIONS[] = {
      [](RecordOptions* o, const char* v) { return take_text(v, &o->cast); }},
     {"--web", true, "--web takes a folder",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->web_dir); }},
+    {"--ffmpeg-timeout", true, "--ffmpeg-timeout takes a whole number of seconds from 1 to 3600",
+     [](RecordOptions* o, const char* v) { return parse_positive(v, &o->ffmpeg_timeout) && o->ffmpeg_timeout <= 3600; }},
     {"--bench", false, nullptr, [](RecordOptions* o, const char*) { return o->bench = true; }},
     {"--summary", false, nullptr, [](RecordOptions* o, const char*) { return o->summary = true; }},
     {"--help", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
@@ -169,6 +171,10 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--as-sent goes with --png, not with --pixels";
         return false;
     }
+    if (o.cast == "-" && (o.summary || o.bench)) {
+        *error = "--cast - writes to standard output, which --summary and --bench write to too";
+        return false;
+    }
     if (o.pixels && o.png_dir.empty()) {
         *error = "--pixels goes with --png";
         return false;
@@ -188,6 +194,7 @@ const char* record_usage()
            "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels|--as-sent]\n"
            "                      [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
            "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
+           "                     [--ffmpeg-timeout SECONDS]\n"
            "                     [--bench] [--summary]\n"
            "                     [--help] [--version]\n"
            "\n"
@@ -212,18 +219,25 @@ const char* record_usage()
            "  --video FILE.mp4  video with sound (H.264 + AAC) through ffmpeg\n"
            "  --wav FILE        the sound alone\n"
            "  --cast FILE.cast  asciicast of the frames as the show sends them to a\n"
-           "                    terminal (default --layout 1x2, --fps 30)\n"
+           "                    terminal (default --layout 1x2, --fps 30); - for\n"
+           "                    standard output\n"
            "  --web DIR         a web page playing that cast with the music (the player\n"
            "                    from npm asciinema-player, the music as Ogg Opus)\n"
+           "  --ffmpeg-timeout SECONDS\n"
+           "                    stop ffmpeg when it takes no input and writes nothing\n"
+           "                    for this long while the recorder waits (default 30)\n"
            "  --bench           the cost table of the whole show\n"
            "  --summary         end, frame count, checksums and memory, for tests\n"
            "  -h, --help        this text\n"
            "  --version         the version\n"
            "\n"
-           "Progress goes to standard error. Exit status: 0 when everything asked for\n"
-           "was written; 1 for a missing or bad data file, a file that could not be\n"
-           "written or a failed ffmpeg; 2 for a bad option or a position the show never\n"
-           "reaches.\n";
+           "Every file is written under a temporary name beside its own and renamed\n"
+           "when complete; after an error or INT, TERM or HUP no unfinished file is\n"
+           "left and an existing one keeps its content. Only the requested output goes\n"
+           "to standard output; loading and progress go to standard error. Exit status:\n"
+           "0 when everything asked for was written; 1 for a missing or bad data file,\n"
+           "a file that could not be written or a failed ffmpeg; 2 for a bad option or\n"
+           "a position the show never reaches.\n";
 }
 
 bool position_before(MusicPosition a, MusicPosition b)

@@ -12,6 +12,8 @@
 // Frame rate and layout of --cast and --web unless --fps and --layout say otherwise.
 constexpr int CAST_DEFAULT_FPS = 30;
 constexpr LayoutChoice CAST_DEFAULT_LAYOUT = LayoutChoice::L1X2;
+// Seconds ffmpeg may take no input and write nothing while the recorder waits for it.
+constexpr int FFMPEG_TIMEOUT_DEFAULT_S = 30;
 
 struct RecordOptions {
     int fps = 60;                   // CAST_DEFAULT_FPS with --cast or --web
@@ -27,6 +29,7 @@ struct RecordOptions {
     std::string wav;
     std::string cast;               // asciicast v2 of the presented frames
     std::string web_dir;            // a web page playing the cast with the music
+    int ffmpeg_timeout = FFMPEG_TIMEOUT_DEFAULT_S;  // seconds, 1-3600
     // --video, --wav, --every, --cast and --web cover the frames whose music position is in
     // [from, to); the show still runs from its start, so every frame is as in the whole show.
     MusicPosition from = {0, 0};

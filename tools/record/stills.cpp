@@ -2,13 +2,17 @@
 // encoder (what a terminal shows), drawn cell by cell.
 #include "record/stills.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "core/globals.h"
 #include "platform/terminal/ansi_encoder.h"
 #include "png/png_writer.h"
 #include "record/cast_writer.h"
 #include "record/cell_image.h"
+#include "record/output_file.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
@@ -53,6 +57,18 @@ void still_screen_follow(const RecordOptions& options)
                       g_still_bytes, g_color_mode ? targets : nullptr);
 }
 
+bool prepare_stills_folder(const std::string& dir, std::string* error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        *error = "cannot create " + dir + ": " + ec.message();
+        return false;
+    }
+    OutputFile probe;  // removed again at once
+    return probe.create(dir + "/frame.png", error);
+}
+
 bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition position,
                  std::vector<uint8_t>& picture, std::string* error)
 {
@@ -83,10 +99,15 @@ bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition pos
         w = plan.cells_w * options.cell_w;
         h = plan.cells_h * options.cell_h;
     }
-    std::string path = options.png_dir + name;
-    if (!write_png_rgb(path, w, h, picture.data())) {
-        *error = "cannot write " + path;
+    OutputFile out;
+    if (!out.create(options.png_dir + name, error)) {
         return false;
     }
-    return true;
+    errno = 0;
+    if (!write_png_rgb(out.write_path(), w, h, picture.data())) {
+        *error = "cannot write " + out.path() + (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+        return false;
+    }
+    // Many small files: flushed and closed, not each fsynced.
+    return out.commit(false, error);
 }

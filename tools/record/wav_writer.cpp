@@ -1,8 +1,6 @@
 // Little-endian RIFF/WAVE writer.
 #include "record/wav_writer.h"
 
-#include <cstdio>
-
 static void put32(std::vector<uint8_t>& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) {
@@ -16,8 +14,7 @@ static void put16(std::vector<uint8_t>& out, uint16_t v)
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-bool write_wav(const std::string& path, int sample_rate, const std::vector<int16_t>& stereo,
-               std::string* error)
+bool write_wav(OutputFile* out, int sample_rate, const std::vector<int16_t>& stereo, std::string* error)
 {
     const uint32_t data_bytes = static_cast<uint32_t>(stereo.size() * 2);
     std::vector<uint8_t> header;
@@ -39,16 +36,6 @@ bool write_wav(const std::string& path, int sample_rate, const std::vector<int16
     for (int16_t s : stereo) {
         put16(body, static_cast<uint16_t>(s));
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        *error = "cannot create " + path;
-        return false;
-    }
-    bool ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() &&
-              std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        *error = "cannot write " + path;
-    }
-    return ok;
+    return out->write(header.data(), header.size(), error) && out->write(body.data(), body.size(), error) &&
+           out->commit(true, error);
 }

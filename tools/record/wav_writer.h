@@ -5,5 +5,7 @@
 #include <string>
 #include <vector>
 
-bool write_wav(const std::string& path, int sample_rate, const std::vector<int16_t>& stereo,
-               std::string* error);
+#include "record/output_file.h"
+
+// Writes the whole file into out (created) and puts it in place.
+bool write_wav(OutputFile* out, int sample_rate, const std::vector<int16_t>& stereo, std::string* error);

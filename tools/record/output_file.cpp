@@ -1,0 +1,180 @@
+// Temporary, write, fsync, rename: the POSIX way to replace a file whole.
+#include "record/output_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "record/cleanup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned> g_output_count{0};  // the N of temporary names
+
+std::string fail_text(const std::string& path, int err)
+{
+    return "cannot write " + path + ": " + std::strerror(err);
+}
+
+// ".STEM.partial-PID-N.EXT" beside target.
+std::string temporary_beside(const fs::path& target)
+{
+    const std::string stem = target.stem().string();
+    const std::string ext = target.extension().string();
+    const std::string name = "." + (stem.empty() ? target.filename().string() : stem) + ".partial-" +
+                             std::to_string(getpid()) + "-" + std::to_string(g_output_count++) + ext;
+    return (target.parent_path() / name).string();
+}
+
+}  // namespace
+
+bool OutputFile::create(const std::string& path, std::string* error)
+{
+    discard();
+    path_ = path;
+    in_place_ = false;
+    if (path == "-") {
+        in_place_ = true;
+        fd_ = 1;
+        return true;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *error = fail_text(path, EISDIR);
+        return false;
+    }
+    // /dev/stdout and the like lead to whatever the descriptor is, even a regular file.
+    const bool special = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    if (::stat(path.c_str(), &st) == 0 && (special || !S_ISREG(st.st_mode))) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            *error = fail_text(path, errno);
+            return false;
+        }
+        in_place_ = true;
+        return true;
+    }
+    // A link to a file is followed, so the link stays and its file is replaced.
+    std::error_code ec;
+    fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path, ec) : fs::path(path);
+    if (ec) {
+        target = path;
+    }
+    target_ = target.string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        SignalBlock block;  // the temporary exists only while it is registered
+        temp_ = temporary_beside(target);
+        slot_ = cleanup_add_file(temp_);
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            return true;
+        }
+        const int err = errno;
+        cleanup_remove(slot_);
+        slot_ = -1;
+        if (err != EEXIST) {
+            temp_.clear();
+            *error = fail_text(path, err);
+            return false;
+        }
+    }
+    temp_.clear();
+    *error = fail_text(path, EEXIST);
+    return false;
+}
+
+bool OutputFile::write(const void* data, size_t size, std::string* error)
+{
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *error = fail_text(path_, n < 0 ? errno : EIO);
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::commit(bool sync, std::string* error)
+{
+    if (fd_ < 0) {
+        *error = fail_text(path_, EBADF);
+        return false;
+    }
+    if (in_place_) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (fd != 1 && ::close(fd) != 0) {
+            *error = fail_text(path_, errno);
+            return false;
+        }
+        return true;
+    }
+    int err = 0;
+    if (sync && ::fsync(fd_) != 0) {
+        err = errno;
+    }
+    if (::close(fd_) != 0 && err == 0) {
+        err = errno;
+    }
+    fd_ = -1;
+    if (err == 0) {
+        SignalBlock block;  // renamed and unregistered together
+        if (::rename(temp_.c_str(), target_.c_str()) == 0) {
+            cleanup_remove(slot_);
+            slot_ = -1;
+            temp_.clear();
+        } else {
+            err = errno;
+        }
+    }
+    if (err != 0) {
+        *error = fail_text(path_, err);
+        discard();
+        return false;
+    }
+    if (sync) {
+        sync_folder_of(target_);
+    }
+    return true;
+}
+
+void OutputFile::discard()
+{
+    if (fd_ >= 0 && fd_ != 1) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    if (!temp_.empty()) {
+        SignalBlock block;
+        ::unlink(temp_.c_str());
+        cleanup_remove(slot_);
+    }
+    slot_ = -1;
+    temp_.clear();
+}
+
+bool sync_folder_of(const std::string& path)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
