@@ -2,8 +2,9 @@
 # Sourced, not run.
 
 BUILD_PACKAGES="g++ cmake pkg-config libgtest-dev libbenchmark-dev libopenmpt-dev libsdl2-dev libpulse-dev lib3ds-dev zlib1g-dev"
-# What ./test.sh's quick tests use (the sound check: python3, NumPy, PulseAudio).
-TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg python3 python3-numpy pulseaudio pulseaudio-utils asciinema"
+# What ./test.sh's quick tests use (the sound checks: python3, NumPy, PulseAudio;
+# the ssh test: a private sshd and the client).
+TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg python3 python3-numpy pulseaudio pulseaudio-utils asciinema openssh-server openssh-client"
 # What only ./test.sh --all adds: clang for the fuzz targets, dpkg-dev, file and
 # lintian for the Debian package's test, PipeWire and sox for the sound
 # measurements (scripts/sound_sync.py --server pipewire).

@@ -3,6 +3,7 @@
 // the audio thread) and the error class of the last failed step.
 #include "shell/music.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,7 +19,7 @@ static const char* MUSIC_NAME = "tavrin.mo3";
 static AudioModule* g_music = nullptr;
 static int g_music_error = AUDIO_OK;
 
-int music_startup()
+int music_startup(bool mute)
 {
     if (!audio_library_version_ok()) {
         std::fprintf(stderr, "%s version %s was not loaded\n", audio_library_name(),
@@ -26,11 +27,11 @@ int music_startup()
         return 1;
     }
     AudioDeviceInfo device;
-    g_music_error = audio_device_open(&device);
+    g_music_error = audio_device_open(&device, mute);
     if (g_music_error != AUDIO_OK) {
         music_error_exit("Can't initialize device");
     }
-    if (device.silent) {
+    if (device.silent && !mute) {
         std::fprintf(stderr, "\nrunning silently: %s\n", device.reason);  // why no sound device opened
     }
     const std::string path = data_path(MUSIC_NAME);
@@ -69,6 +70,36 @@ MusicPosition music_position()
         on_sync_effect();
     }
     return {heard.position.order, heard.position.row};
+}
+
+// "1:05": minutes and seconds of music.
+static std::string music_time(int64_t frame)
+{
+    const int64_t seconds = std::max<int64_t>(frame, 0) / AUDIO_RATE;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+}
+
+std::string music_outage_notice()
+{
+    const SoundOutages out = audio_device_outages();
+    if (out.lost == 0) {
+        return "";
+    }
+    std::string line = "tavrin: the sound was lost at " + music_time(out.first_lost);
+    if (out.lost > 1) {
+        line += " and " + std::to_string(out.lost - 1) + " more time" + (out.lost > 2 ? "s" : "");
+    }
+    line += " (the sound server or its output went away)";
+    if (out.regained == out.lost) {
+        return line + " and regained" + (out.lost > 1 ? ", last at " : " at ") + music_time(out.last_regained);
+    }
+    if (out.regained > 0) {
+        return line + "; regained at " + music_time(out.last_regained) + ", then lost to the end";
+    }
+    return line + "; the show went on without it";
 }
 
 void on_sync_effect()

@@ -5,11 +5,14 @@
 // unreadable, 4 file empty, 5 not a module, 6 no row at the end position).
 #pragma once
 
+#include <string>
+
 #include "shell/frame_driver.h"
 
 // Version check, device, module, sync scan. Returns 0 when the music is ready,
 // else the exit status after the message was printed (or does not return).
-int music_startup();
+// With mute no sound device is opened; the clock keeps real time.
+int music_startup(bool mute = false);
 
 // Starts playback; called after the terminal opened.
 void music_start_playback();
@@ -17,6 +20,10 @@ void music_start_playback();
 // The position being heard now. Fires on_sync_effect once when sync rows were
 // reached since the previous call.
 MusicPosition music_position();
+
+// After the show: one line saying the sound was lost (and regained), with
+// the music's times, or empty when it played throughout.
+std::string music_outage_notice();
 
 // Stores 1.0 into g_sync_flash; nothing else.
 void on_sync_effect();

@@ -1,5 +1,6 @@
 // Command-line parsing for the show. Values are checked before anything loads;
-// a bad one is a one-line error and exit status 2 (see startup.cpp).
+// a bad one, or an unknown option, is a one-line error and exit status 2 (see
+// startup.cpp).
 #include "shell/options.h"
 
 #include <cstdlib>
@@ -107,8 +108,13 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
 {
     *out = ShowOptions{};
     out->ascii = ascii_requested(argc, argv);
+    bool options_end = false;  // after "--" every word is a word, whatever it starts with
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "ascii") == 0) {
+        if (std::strcmp(argv[i], "ascii") == 0 || options_end) {
+            continue;
+        }
+        if (std::strcmp(argv[i], "--") == 0) {
+            options_end = true;
             continue;
         }
         bool matched = false;
@@ -151,6 +157,7 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
             for (const auto& entry : COLOUR_NAMES) {
                 if (value != nullptr && std::strcmp(value, entry.name) == 0) {
                     out->console.colour = entry.colour;
+                    out->colour_given = true;
                     known = true;
                 }
             }
@@ -167,8 +174,10 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
                 out->console.shades = ShadeChoice::GLYPH;
             } else if (value != nullptr && std::strcmp(value, "blend") == 0) {
                 out->console.shades = ShadeChoice::BLEND;
+            } else if (value != nullptr && std::strcmp(value, "auto") == 0) {
+                out->console.shades = ShadeChoice::AUTO;
             } else {
-                *error = std::string("--shades takes glyph or blend, not '") + (value ? value : "") + "'";
+                *error = std::string("--shades takes auto, glyph or blend, not '") + (value ? value : "") + "'";
                 return false;
             }
             continue;
@@ -177,7 +186,15 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
             out->console.resize = true;
             continue;
         }
-        // Anything else is ignored without a message.
+        if (std::strcmp(argv[i], "--mute") == 0) {
+            out->mute = true;
+            continue;
+        }
+        if (argv[i][0] == '-') {
+            *error = std::string("unknown option ") + argv[i];
+            return false;
+        }
+        // Other words are ignored without a message, as the show always did.
     }
     const ColourChoice colour = out->console.colour;
     if (out->console.shades == ShadeChoice::BLEND && colour != ColourChoice::AUTO &&
@@ -189,6 +206,11 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
     return true;
 }
 
+bool no_color_applies(const ShowOptions& options, const char* no_color)
+{
+    return !options.colour_given && no_color != nullptr && no_color[0] != '\0';
+}
+
 const char* show_version()
 {
     return TAVRIN_VERSION;
@@ -197,13 +219,15 @@ const char* show_version()
 const char* show_usage()
 {
     return "usage: tavrin [ascii] [--fps N] [--layout 1x1|2x1|1x2|2x2|auto]\n"
-           "              [--color auto|palette|rgb|256|16] [--shades glyph|blend] [--resize]\n"
-           "              [--help] [--version]\n"
+           "              [--color auto|palette|rgb|256|16] [--shades auto|glyph|blend]\n"
+           "              [--resize] [--mute] [--help] [--version]\n"
            "\n"
            "A real-time audiovisual demo for the text terminal: one tracker module and\n"
            "twelve scenes locked to it, drawn as colour shade cells, 3 min 15 s long.\n"
            "\n"
            "  ascii          grey printable characters instead of colour shade cells\n"
+           "                 (also when NO_COLOR is set and not empty, unless --color\n"
+           "                 is given)\n"
            "  --fps N        present at most N frames a second (1-1000, default 60);\n"
            "                 0 runs as fast as the terminal takes them\n"
            "  --layout L     how picture pixels map to cells (default: chosen from the\n"
@@ -222,16 +246,22 @@ const char* show_usage()
            "                   rgb      24-bit colour, exact\n"
            "                   256      the nearest of the 256 colours\n"
            "                   16       the terminal's own 16 colours\n"
-           "  --shades S     glyph: the font's shade characters (default); blend: each\n"
-           "                 shade cell as its mixed colour (needs 24-bit colour)\n"
+           "  --shades S     how shade cells are drawn (default: auto):\n"
+           "                   auto   blended where the terminal is recognised as one\n"
+           "                          that draws them from its font (xterm, urxvt, st,\n"
+           "                          mlterm, zutty, qterminal), else glyphs\n"
+           "                   glyph  the font's shade characters\n"
+           "                   blend  each shade cell as its mixed colour (24-bit)\n"
            "  --resize       ask the window for 80 x 50 cells (and its size back at exit)\n"
+           "  --mute         open no sound device; the show keeps time by the clock\n"
            "  -h, --help     this text\n"
            "  --version      the version\n"
            "\n"
            "Keys: Esc or q ends the show; Ctrl+C ends it too, Ctrl+Z suspends it.\n"
+           "TERM=dumb is refused: such a terminal cannot place the cursor.\n"
            "Data: ./data in the current folder when it exists, else the installed\n"
            "data folder beside the program (../share/tavrin/data).\n"
            "Exit status: 0 after the end of the music, Esc or q; 1 after Ctrl+C, a signal,\n"
            "a lost terminal or none, a missing or bad asset, or an audio error;\n"
-           "2 for a bad option.\n";
+           "2 for a bad or unknown option.\n";
 }

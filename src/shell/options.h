@@ -1,7 +1,7 @@
 // The show's command line: the word "ascii" anywhere, and GNU-style options
 // for what a terminal needs beyond it (pacing, layout, colours, shades,
-// window size, help, version). Any
-// other argument is ignored, as the show always did.
+// window size, help, version). An argument starting with '-' that is none of
+// them is an error; other words are ignored, as the show always did.
 #pragma once
 
 #include <string>
@@ -25,6 +25,8 @@ struct ShowOptions {
     int fps = DEFAULT_FPS;        // frames presented per second at most; 0 = unpaced
     LayoutChoice layout = LayoutChoice::AUTO;
     ConsoleSettings console;      // --color, --shades, --resize
+    bool mute = false;            // --mute: no sound device, the clock from the wall clock
+    bool colour_given = false;    // --color was given (NO_COLOR then has no say)
     bool help = false;            // --help or -h
     bool version = false;         // --version
 };
@@ -33,8 +35,14 @@ struct ShowOptions {
 bool ascii_requested(int argc, char** argv);
 
 // Fills *out from argv[0..argc). Returns false with a one-line message in
-// *error (no program name, no newline) for an option with a bad or missing value.
+// *error (no program name, no newline) for an option with a bad or missing
+// value, or for an argument that starts with '-' and is no option ("unknown
+// option --bogus"); "--" ends the options, and every word after it is ignored.
 bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error);
+
+// Whether NO_COLOR (its value, null when unset) turns the show grey, as
+// "ascii" does: set and not empty (no-color.org), and no --color given.
+bool no_color_applies(const ShowOptions& options, const char* no_color);
 
 // The --help text, ending in a newline.
 const char* show_usage();

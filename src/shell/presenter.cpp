@@ -259,6 +259,9 @@ void present_frame()
         present_notice(g_notice.text);
         return;
     }
+    if (!console_ready()) {
+        return;  // the terminal is behind: this frame is skipped, the show's clock runs on
+    }
     TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
                                             : static_cast<TextConverter&>(g_glyph_converter);
     LayoutCells shown = layout_cells(g_plan, g_frame, g_cells, converter, g_layout_cells);

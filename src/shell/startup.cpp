@@ -5,6 +5,7 @@
 #include "shell/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/asset_path.h"
@@ -46,7 +47,7 @@ int run_show(int argc, char** argv)
     ShowOptions options;
     std::string option_error;
     if (!parse_show_options(argc, argv, &options, &option_error)) {
-        std::fprintf(stderr, "tavrin: %s (see tavrin --help)\n", option_error.c_str());
+        std::fprintf(stderr, "tavrin: %s; see tavrin --help\n", option_error.c_str());
         return 2;
     }
     if (options.help) {
@@ -57,12 +58,16 @@ int run_show(int argc, char** argv)
         std::printf("tavrin %s\n", show_version());
         return 0;
     }
-    if (options.ascii) {
+    if (options.ascii || no_color_applies(options, std::getenv("NO_COLOR"))) {
         g_color_mode = false;
     }
 
     if (!stdio_is_terminal()) {
         std::fprintf(stderr, "tavrin needs a terminal: standard input and output must both be a terminal\n");
+        return 1;
+    }
+    if (terminal_is_dumb(std::getenv("TERM"))) {
+        std::fprintf(stderr, "tavrin: this terminal (TERM=dumb) cannot place the cursor\n");
         return 1;
     }
 
@@ -73,7 +78,7 @@ int run_show(int argc, char** argv)
         return 1;
     }
 
-    int music_status = music_startup();
+    int music_status = music_startup(options.mute);
     if (music_status != 0) {
         return music_status;
     }
@@ -99,6 +104,10 @@ int run_show(int argc, char** argv)
     const char* notice = console_colour_notice();
     if (notice != nullptr && end != LoopEnd::QUIT) {
         std::fprintf(stderr, "%s\n", notice);
+    }
+    const std::string sound = music_outage_notice();
+    if (!sound.empty() && end != LoopEnd::QUIT) {
+        std::fprintf(stderr, "%s\n", sound.c_str());
     }
     return end == LoopEnd::QUIT ? 1 : 0;
 }

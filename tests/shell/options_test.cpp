@@ -1,5 +1,6 @@
 // The show's command line: "ascii" anywhere, --fps, --layout, --color,
-// --shades, --resize, --help, --version, and a one-line error for a bad value.
+// --shades, --resize, --help, --version, a one-line error for a bad value or
+// an unknown option, and when NO_COLOR turns the show grey.
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ TEST(Options, GoodCommandLines)
         {"help", {"tavrin", "--help"}, false, 60, LayoutChoice::AUTO, true, false},
         {"short help", {"tavrin", "-h"}, false, 60, LayoutChoice::AUTO, true, false},
         {"version", {"tavrin", "--version"}, false, 60, LayoutChoice::AUTO, false, true},
-        {"unknown words ignored", {"tavrin", "--colour", "hello", "--fpsx"}, false, 60, LayoutChoice::AUTO, false, false},
+        {"words without a dash ignored", {"tavrin", "hello", "colour", "foo", "--version"}, false, 60, LayoutChoice::AUTO, false, true},
+        {"after --, dashes are words too", {"tavrin", "--fps", "30", "--", "--bogus", "-x", "ascii"}, true, 30, LayoutChoice::AUTO, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +89,57 @@ TEST(Options, BadValuesAreOneLineErrors)
     }
 }
 
+TEST(Options, UnknownOptionsAreOneLineErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"tavrin", "--bogus"}, "unknown option --bogus"},
+        {{"tavrin", "ascii", "--colour", "rgb"}, "unknown option --colour"},
+        {{"tavrin", "--fpsx"}, "unknown option --fpsx"},
+        {{"tavrin", "--resize=yes"}, "unknown option --resize=yes"},
+        {{"tavrin", "-x"}, "unknown option -x"},
+        {{"tavrin", "-"}, "unknown option -"},
+        {{"tavrin", "--help", "--bogus"}, "unknown option --bogus"},
+        {{"tavrin", "foo", "--version", "-V"}, "unknown option -V"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        Parsed p = parse(c.args);
+        EXPECT_FALSE(p.ok);
+        EXPECT_EQ(p.error, c.error);
+    }
+    // A value that starts with a dash belongs to its option, which judges it.
+    Parsed p = parse({"tavrin", "--fps", "-5"});
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.error.rfind("--fps takes", 0), 0u) << p.error;
+}
+
+// NO_COLOR set and not empty turns the show grey unless --color says otherwise.
+TEST(Options, NoColorAppliesWithoutColorOption)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* no_color;  // null: unset
+        bool grey;
+    } cases[] = {
+        {"unset", {"tavrin"}, nullptr, false},
+        {"empty", {"tavrin"}, "", false},
+        {"set", {"tavrin"}, "1", true},
+        {"set to anything", {"tavrin", "--shades", "glyph"}, "no", true},
+        {"--color auto given", {"tavrin", "--color", "auto"}, "1", false},
+        {"--color=16 given", {"tavrin", "--color=16"}, "1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p = parse(c.args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(no_color_applies(p.options, c.no_color), c.grey);
+    }
+}
+
 TEST(Options, TerminalSettings)
 {
     struct Case {
@@ -97,11 +150,13 @@ TEST(Options, TerminalSettings)
         bool resize;
     };
     const Case cases[] = {
-        {"defaults: auto, glyphs, the window left alone", {"tavrin"}, ColourChoice::AUTO, ShadeChoice::GLYPH, false},
-        {"palette", {"tavrin", "--color", "palette"}, ColourChoice::PALETTE, ShadeChoice::GLYPH, false},
+        {"defaults: auto, the window left alone", {"tavrin"}, ColourChoice::AUTO, ShadeChoice::AUTO, false},
+        {"palette", {"tavrin", "--color", "palette"}, ColourChoice::PALETTE, ShadeChoice::AUTO, false},
+        {"glyph", {"tavrin", "--shades", "glyph"}, ColourChoice::AUTO, ShadeChoice::GLYPH, false},
+        {"shades auto", {"tavrin", "--shades=glyph", "--shades=auto"}, ColourChoice::AUTO, ShadeChoice::AUTO, false},
         {"rgb, blend", {"tavrin", "--color=rgb", "--shades", "blend"}, ColourChoice::RGB, ShadeChoice::BLEND, false},
         {"auto, blend", {"tavrin", "--shades=blend", "--color=auto"}, ColourChoice::AUTO, ShadeChoice::BLEND, false},
-        {"256", {"tavrin", "--color", "256"}, ColourChoice::CUBE256, ShadeChoice::GLYPH, false},
+        {"256", {"tavrin", "--color", "256"}, ColourChoice::CUBE256, ShadeChoice::AUTO, false},
         {"16, glyph, resize", {"tavrin", "--color=16", "--shades=glyph", "--resize"}, ColourChoice::ANSI16,
          ShadeChoice::GLYPH, true},
     };
@@ -129,11 +184,17 @@ TEST(Options, LayoutNamesRoundTrip)
     }
 }
 
+TEST(Options, Mute)
+{
+    EXPECT_FALSE(parse({"tavrin"}).options.mute);
+    EXPECT_TRUE(parse({"tavrin", "ascii", "--mute"}).options.mute);
+}
+
 TEST(Options, UsageNamesEveryOption)
 {
     const std::string usage = show_usage();
-    for (const char* word : {"ascii", "--fps", "--layout", "--color", "--shades", "--resize", "--help",
-                             "--version", "Esc", "Exit status"}) {
+    for (const char* word : {"ascii", "--fps", "--layout", "--color", "--shades", "--resize", "--mute",
+                             "--help", "--version", "Esc", "Exit status", "NO_COLOR"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');

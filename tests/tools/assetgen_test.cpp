@@ -253,7 +253,8 @@ TEST_F(AssetDir, PcxHeadersAndRunsAreStandard)
 
 TEST_F(AssetDir, TransparentAndKeyColoursAreExact)
 {
-    // Sprites: black outside the glow, bright in the middle.
+    // Sprites: black outside the glow, bright in the middle; the breakdown's
+    // ring flare bright on its rim, dim in its middle.
     for (const char* name : {"flare2.pcx", "flare3.pcx", "flare4.pcx"}) {
         SCOPED_TRACE(name);
         Pixel* s = load_pcx(name, 32, 32);
@@ -264,7 +265,13 @@ TEST_F(AssetDir, TransparentAndKeyColoursAreExact)
                 }
             }
         }
-        EXPECT_GT(pixel_r(s[16 * 32 + 16]) + pixel_g(s[16 * 32 + 16]) + pixel_b(s[16 * 32 + 16]), 600);
+        auto sum = [&](int x, int y) { return pixel_r(s[y * 32 + x]) + pixel_g(s[y * 32 + x]) + pixel_b(s[y * 32 + x]); };
+        if (std::string(name) == "flare2.pcx") {
+            EXPECT_GT(sum(16 + 11, 16), 600);
+            EXPECT_LT(sum(16, 16), 200);
+        } else {
+            EXPECT_GT(sum(16, 16), 600);
+        }
         delete[] s;
     }
     // The emblem: pure yellow where the tube shows, and a real emblem elsewhere.
@@ -364,15 +371,18 @@ TEST_F(AssetDir, TitleLettersAreBoldAndOutlined)
 
 // Lens tiles: white writing goes over them, and the tangent lens fades them in
 // from black by subtraction, so the bodies are dark but keep blue at full
-// strength and a good share of the texture is near white.
-TEST_F(AssetDir, LensTilesAreDarkUnderTextWithWhiteRims)
+// strength, and the lit rims, a good share of the texture, are pale blue: full
+// blue, but no white for the letters to drown in.
+TEST_F(AssetDir, LensTilesAreDarkUnderTextWithPaleRims)
 {
     Pixel* t = load_pcx("green3.pcx", 256, 256);
-    int white = 0;
+    int pale = 0, white = 0;
     for (int i = 0; i < 256 * 256; ++i) {
+        pale += pixel_b(t[i]) >= 245 && pixel_g(t[i]) >= 150 && pixel_r(t[i]) >= 90;
         white += pixel_r(t[i]) >= 240 && pixel_g(t[i]) >= 240 && pixel_b(t[i]) >= 240;
     }
-    EXPECT_GE(white, 256 * 256 / 5) << "near-white share";
+    EXPECT_GE(pale, 256 * 256 / 5) << "pale rims";
+    EXPECT_LE(white, 256 * 256 / 40) << "white, only the gems' glints";
     struct Body {
         const char* name;
         int x, y;
@@ -426,7 +436,11 @@ TEST_F(AssetDir, ModelsLoadThroughLib3ds)
                 }
             }
         }
-        EXPECT_EQ(meshes, 1);
+        // The pole carries its backdrop drum as a second mesh, after it.
+        EXPECT_EQ(meshes, std::string(name) == "tolppa.3ds" ? 2 : 1);
+        if (meshes == 2) {
+            EXPECT_STREQ(file->meshes->name, "object");
+        }
         lib3ds_file_free(file);
     }
 }
@@ -458,20 +472,26 @@ bool clockwise(Vec a, Vec b, Vec c)
 }  // namespace
 
 // The front of every object shows: a face turned towards the viewer projects
-// clockwise and the face opposite it does not.
+// clockwise and the face opposite it does not. The pole's backdrop drum is
+// seen from inside: its far half shows, its near half not.
 TEST_F(AssetDir, ObjectsShowTheirOutside)
 {
     struct Case {
         const char* name;
+        int mesh;
         int ax, ay, az;
         double distance;
+        bool inside;
     };
-    const Case cases[] = {{"pallo.3ds", 0, 300, 512, 300}, {"tolppa.3ds", 0, 256, 100, 750}, {"joku.3ds", 206, 512, 40, 900}};
+    const Case cases[] = {{"pallo.3ds", 0, 0, 300, 512, 300, false}, {"tolppa.3ds", 0, 0, 256, 100, 750, false},
+                          {"tolppa.3ds", 1, 0, 256, 100, 750, true}, {"joku.3ds", 0, 206, 512, 40, 900, false}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
+        SCOPED_TRACE(testing::Message() << k.name << " mesh " << k.mesh);
         Lib3dsFile* file = lib3ds_file_load((data() / k.name).c_str());
         ASSERT_NE(file, nullptr);
         Lib3dsMesh* m = file->meshes;
+        for (int i = 0; i < k.mesh && m; ++i) m = m->next;
+        ASSERT_NE(m, nullptr);
         std::vector<Vec> s(m->points);
         for (Lib3dsDword i = 0; i < m->points; ++i) {
             s[i] = project({m->pointL[i].pos[0], m->pointL[i].pos[1], m->pointL[i].pos[2]}, k.ax, k.ay, k.az, k.distance);
@@ -491,8 +511,8 @@ TEST_F(AssetDir, ObjectsShowTheirOutside)
         }
         const Lib3dsWord* n = m->faceL[nearest].points;
         const Lib3dsWord* f = m->faceL[farthest].points;
-        EXPECT_TRUE(clockwise(s[n[0]], s[n[1]], s[n[2]]));
-        EXPECT_FALSE(clockwise(s[f[0]], s[f[1]], s[f[2]]));
+        EXPECT_EQ(clockwise(s[n[0]], s[n[1]], s[n[2]]), !k.inside);
+        EXPECT_EQ(clockwise(s[f[0]], s[f[1]], s[f[2]]), k.inside);
         // About half of a closed surface faces the viewer.
         EXPECT_GT(visible, static_cast<int>(m->faces) * 3 / 10);
         EXPECT_LT(visible, static_cast<int>(m->faces) * 7 / 10);
@@ -648,7 +668,8 @@ TEST_F(AssetDir, AssimpReadsEveryObject)
     for (const char* name : MODELS_3DS) {
         SCOPED_TRACE(name);
         std::string out = run_capture("assimp info '" + (data() / name).string() + "' 2>&1");
-        EXPECT_NE(out.find("Meshes:             1"), std::string::npos) << out;
+        const std::string meshes = std::string(name) == "tolppa.3ds" ? "Meshes:             2" : "Meshes:             1";
+        EXPECT_NE(out.find(meshes), std::string::npos) << out;
     }
 }
 

@@ -47,6 +47,31 @@ const std::vector<uint8_t>& mo3_bytes()
     return b;
 }
 
+// Integrated loudness and loudness range of `length` seconds of a WAV file
+// from `start`, by ffmpeg's EBU R128 filter.
+struct Loudness {
+    double integrated = 0, range = 0;
+};
+Loudness ebur128(const std::string& wav, double start, double length)
+{
+    char span[64];
+    std::snprintf(span, sizeof span, " -ss %.4f -t %.4f", start, length);
+    std::string cmd = "ffmpeg -hide_banner -nostats" + std::string(span) + " -i " + wav + " -af ebur128 -f null - 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    pclose(pipe);
+    Loudness l;
+    const size_t summary = out.rfind("Summary:");
+    if (summary == std::string::npos) return l;
+    const size_t i = out.find("I:", summary), lra = out.find("LRA:", summary);
+    if (i != std::string::npos) l.integrated = std::atof(out.c_str() + i + 2);
+    if (lra != std::string::npos) l.range = std::atof(out.c_str() + lra + 4);
+    return l;
+}
+
 // Float output: libopenmpt's 16-bit output is dithered differently on every run.
 std::vector<float> render(openmpt_module* mod)
 {
@@ -85,11 +110,12 @@ TEST(Music, LibopenmptLoadsTheLayout)
     for (int order = 0; order < SONG_ORDERS; ++order) {
         SCOPED_TRACE(order);
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
-        // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28) and the break
-        // before the welcome (order 20) are cut short; the climax's last order runs four
-        // and a half bars, the last order past the end of the show.
-        const int rows = order == 37 ? 128 : order == 27 ? 144 : order == 6 ? 16 : order == 10 ? 48 : order == 20 ? 8
-                                                                                : order == 28 ? 56 : 64;
+        // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28), the wipe
+        // (order 11) and the break before the welcome (order 20) are cut short; the
+        // climax's last order runs four and a half bars, order 36 two and a half bars, the last
+        // order past the end of the show.
+        const int rows = order == 37 ? 128 : order == 27 ? 144 : order == 6 ? 16 : order == 10 ? 48 : order == 11 ? 32
+                       : order == 20 ? 8 : order == 28 ? 56 : order == 36 ? 80 : 64;
         EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
     EXPECT_EQ(openmpt_module_get_current_speed(mod.get()), 4);
@@ -100,9 +126,12 @@ TEST(Music, ShowEndsBetween195And210Seconds)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 32 x 64 + 16 + 48 + 8 + 144 + 56 + 122 rows of 4 ticks at 20 ms: 195.36 s.
+    // 30 x 64 + 16 + 48 + 32 + 8 + 144 + 56 + 80 + 122 rows of 4 ticks, at 20 ms but
+    // for the countdown's slower last bar of order 23 (8 rows at tempo 45, 55.6 ms a tick).
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
-    EXPECT_NEAR(end, 195.36, 0.01);
+    EXPECT_NEAR(end, 2418 * 0.08 + 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
+    EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 24, 0) - openmpt_module_set_position_order_row(mod.get(), 23, 56),
+                8 * 4 * 2.5 / RIT_TEMPO, 0.01);
     EXPECT_GE(end, 195.0);
     EXPECT_LE(end, 210.0);
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 4, 0), 20.48, 0.01);
@@ -226,7 +255,10 @@ TEST(Music, SamplesHaveCleanEdgesAndLoops)
 }
 
 // The whole song through libopenmpt: the MO3 and the IT render alike; peak at
-// most -1 dBFS, no DC, integrated loudness -15..-13 LUFS.
+// most -1 dBFS, no DC, integrated loudness -16.5..-13 LUFS, and the dynamics:
+// a loudness range of 6 LU or more, the breakdown (17-19) 4 LU under the
+// climax (24-27), the warp and coda (28-37) 2 LU under it, and the tube's
+// drums (order 4) 1 LU over the intro's last order.
 TEST(Music, MasterPeakAndLoudness)
 {
     Module mod = load(mo3_bytes());
@@ -267,18 +299,28 @@ TEST(Music, MasterPeakAndLoudness)
         put(data, 4);
         for (float v : pcm) put(static_cast<uint16_t>(std::lround(std::clamp(v * 32768.0, -32768.0, 32767.0))), 2);
     }
-    std::string cmd = "ffmpeg -hide_banner -nostats -i " + wav.string() + " -af ebur128 -f null - 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-    pclose(pipe);
+    // Loudness of the whole song and of its sections, from positions libopenmpt gives.
+    auto seconds = [&](int order) {
+        Module m = load(mo3_bytes());
+        return order < SONG_ORDERS ? openmpt_module_set_position_order_row(m.get(), order, 0)
+                                   : openmpt_module_set_position_order_row(m.get(), SONG_ORDERS - 1, 122);
+    };
+    auto measure = [&](int from, int to) { return ebur128(wav.string(), seconds(from), seconds(to + 1) - seconds(from)); };
+    const Loudness whole = ebur128(wav.string(), 0, 1e6);
+    const double climax = measure(24, 27).integrated;
+    const double breakdown = measure(17, 19).integrated;
+    const double release = measure(28, SONG_ORDERS - 1).integrated;
+    const double lift = measure(4, 4).integrated - measure(3, 3).integrated;
     std::filesystem::remove(wav);
-    size_t at = out.rfind("I:");
-    ASSERT_NE(at, std::string::npos) << out;
-    double lufs = std::atof(out.c_str() + at + 2);
-    EXPECT_GE(lufs, -15.0);
+    const double lufs = whole.integrated;
+    // The quiet sections pull the integrated level under the louder middle's -15.
+    EXPECT_GE(lufs, -16.5);
     EXPECT_LE(lufs, -13.0);
+    EXPECT_GE(whole.range, 6.0);
+    EXPECT_GE(climax - breakdown, 4.0) << "the breakdown under the climax";
+    EXPECT_GE(climax - release, 2.0) << "the release after the climax";
+    EXPECT_GE(lift, 1.0) << "the tube's entry over the intro";
+    std::printf("loudness range %.1f LU; climax %.1f LUFS, breakdown %.1f, release %.1f, order 4 over 3 %+.1f LU\n",
+                whole.range, climax, breakdown, release, lift);
     std::printf("render: %.2f s, peak %.2f dBFS, integrated %.1f LUFS\n", pcm.size() / 2 / 44100.0, peak_db, lufs);
 }

@@ -430,6 +430,6 @@ TEST(RecordFiles, CastOnStandardOutputIsTheCastAlone)
     both.args = {"--cast", "-", "--summary"};
     const RecorderRun r = run_recorder(dir.path, both);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tavrin-record: --cast - writes to standard output, which --summary and --bench write to too "
-                     "(see tavrin-record --help)\n");
+    EXPECT_EQ(r.err, "tavrin-record: --cast - writes to standard output, which --summary and --bench write to too"
+                     "; see tavrin-record --help\n");
 }

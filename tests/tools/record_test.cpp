@@ -290,7 +290,9 @@ TEST(Recorder, OptionErrorsAreOneLine)
         const char* args;
         std::string reason;
     } cases[] = {
-        {"unknown", "--frobnicate", "unknown argument: --frobnicate"},
+        {"unknown option", "--frobnicate", "unknown option --frobnicate"},
+        {"unknown short option", "-x", "unknown option -x"},
+        {"unknown word", "frobnicate", "unknown argument: frobnicate"},
         {"fps zero", "--fps 0", "--fps takes a whole number from 1 to 1000"},
         {"fps too high", "--fps 1001", "--fps takes a whole number from 1 to 1000"},
         {"fps missing", "--fps", "--fps takes a whole number from 1 to 1000"},
@@ -313,6 +315,6 @@ TEST(Recorder, OptionErrorsAreOneLine)
         SCOPED_TRACE(c.name);
         CommandResult r = run_recorder(c.args);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.output, "tavrin-record: " + c.reason + " (see tavrin-record --help)\n");
+        EXPECT_EQ(r.output, "tavrin-record: " + c.reason + "; see tavrin-record --help\n");
     }
 }

@@ -1,5 +1,7 @@
 // Rules the score keeps: no stab clashes with the pad or the bass under it, no
-// order repeats another, and the song ends on one hit that rings out. Notes
+// order repeats another, the song ends on one hit that rings out to silence,
+// and no second of the show holds more than two of the flashes the music
+// cues (the sections' loudness is measured in mo3_song_test). Notes
 // are followed through the song's patterns in play order, with each note
 // sounding until the next note, a key off or cut, a volume of 0 or the end of
 // its (unlooped) sample.
@@ -241,12 +243,86 @@ TEST(Score, TheSongEndsOnOneHitThatRingsOut)
                 EXPECT_LE(n.end, hit) << "channel " << n.channel << " from order " << n.order << " row " << n.row;
             }
 
-    // No fade: the global volume after the hit never drops below its level at the hit.
-    int level = 128;
-    for (int row = 0; row <= FINAL_HIT_ROW; ++row)
-        if (song.at(p, row, CH_GLOBAL).effect == FX_GLOBAL_VOL) level = song.at(p, row, CH_GLOBAL).param;
-    for (int row = FINAL_HIT_ROW + 1; row < song.patterns[p].rows; ++row)
-        if (song.at(p, row, CH_GLOBAL).effect == FX_GLOBAL_VOL) {
-            EXPECT_GE(song.at(p, row, CH_GLOBAL).param, level);
+    // The hit rings at full level for half a second, then the global volume
+    // takes what is left of it down to silence before the show ends.
+    int level = 128, silent_from = -1;
+    for (int row = 0; row < song.patterns[p].rows; ++row) {
+        const NoteCell& g = song.at(p, row, CH_GLOBAL);
+        if (g.effect != FX_GLOBAL_VOL) continue;
+        if (row <= FINAL_HIT_ROW) level = g.param;
+        else if ((row - FINAL_HIT_ROW) * ROW_SECONDS < 0.5) EXPECT_GE(g.param, level) << "row " << row;
+        if (g.param == 0 && silent_from < 0) silent_from = row;
+    }
+    EXPECT_GT(silent_from, FINAL_HIT_ROW);
+    EXPECT_LT(silent_from, 122);
+}
+
+namespace {
+
+// When each row of the song starts, in seconds, with the tempo changes (Txx) of
+// the patterns: a row lasts speed x 2.5 / tempo seconds.
+std::vector<std::vector<double>> row_times(const Song& song)
+{
+    std::vector<std::vector<double>> at;
+    double t = 0.0;
+    int tempo = song.tempo;
+    for (uint8_t pattern : song.orders) {
+        at.emplace_back();
+        for (int row = 0; row < song.patterns[pattern].rows; ++row) {
+            for (int ch = 0; ch < CH_COUNT; ++ch) {
+                const NoteCell& c = song.at(pattern, row, ch);
+                if (c.effect == FX_TEMPO && c.param >= 0x20) tempo = c.param;
+            }
+            at.back().push_back(t);
+            t += song.speed * 2.5 / tempo;
         }
+    }
+    return at;
+}
+
+// The flashes the pictures make on music positions: the welcome's three at
+// 23:56, 23:59 and 23:62, the white openings of orders 24-28 and 33, and every
+// sync cue. Seconds, sorted.
+std::vector<double> flash_times(const Song& song)
+{
+    const auto at = row_times(song);
+    std::vector<double> t;
+    for (int row : {56, 59, 62}) t.push_back(at[23][static_cast<size_t>(row)]);
+    for (int order : {24, 25, 26, 27, 28, 33}) t.push_back(at[static_cast<size_t>(order)][0]);
+    for (size_t o = 0; o < song.orders.size(); ++o)
+        for (int row = 0; row < song.patterns[song.orders[o]].rows; ++row)
+            if (song.at(song.orders[o], row, CH_SYNC).effect == FX_EXTENDED) t.push_back(at[o][static_cast<size_t>(row)]);
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+// The most flashes any one second holds.
+int most_in_a_second(const std::vector<double>& t)
+{
+    int most = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        int n = 0;
+        for (size_t j = i; j < t.size() && t[j] < t[i] + 1.0; ++j) ++n;
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+}  // namespace
+
+// Accessibility rules allow three general flashes a second; the show keeps to
+// two. The welcome's flashes fall on fixed rows, so the bar they sit in slows down.
+TEST(Score, NoSecondHoldsMoreThanTwoCuedFlashes)
+{
+    EXPECT_EQ(most_in_a_second({0.0, 0.5, 0.9}), 3);  // the measure
+    EXPECT_EQ(most_in_a_second({0.0, 0.5, 1.0}), 2);
+    Song steady = build_song();
+    for (Pattern& p : steady.patterns)
+        for (NoteCell& c : p.cells)
+            if (c.effect == FX_TEMPO) c = NoteCell{};
+    EXPECT_GT(most_in_a_second(flash_times(steady)), 2) << "without the slower bar the countdown flashes crowd";
+
+    const std::vector<double> t = flash_times(build_song());
+    ASSERT_EQ(t.size(), 9 + std::size(SYNC_CUES));
+    EXPECT_LE(most_in_a_second(t), 2);
 }

@@ -63,7 +63,9 @@ TEST(Soak, TenWholeShowsGiveTheSameFramesAndFlatMemory)
         CommandResult result = run_recorder("--fps 10 --summary");
         ASSERT_EQ(result.status, 0) << result.output;
         RunSummary r = parse(result.output);
-        EXPECT_EQ(r.end, "end reached 37:122");
+        // The show ends on the first frame at or past 37:122; a frame at 10 a second
+        // spans one and a quarter rows, so that frame sits on row 122 or 123.
+        EXPECT_TRUE(r.end == "end reached 37:122" || r.end == "end reached 37:123") << r.end;
         ASSERT_FALSE(r.frames_line.empty()) << result.output;
         frame_lines.insert(r.frames_line);
         ASSERT_GT(r.first_kb, 0) << result.output;

@@ -93,13 +93,15 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
     for (int j = 0; j < around; ++j) m.face(c, first + j, first + (j + 1) % around, out);
 }
 
-// Ball: radius 18, so at the scene's distance of 300 it is about 30 pixels
-// across, and stays inside the frame as it deforms and swings. Few enough
-// points a ring that the whole-number points near the poles never meet.
+// Ball: radius 15, so at the scene's distance of 280 it is about 28 pixels
+// across and, deformed by up to 1.4 and swung 20 columns either way, keeps
+// every lit pixel inside the frame; while it is still near and large the
+// map's dark rim and the fade-in keep its outline unlit. Few enough points a
+// ring that the whole-number points near the poles never meet.
 MeshData make_ball()
 {
-    const int rings = 16, around = 24;
-    const double radius = 18;
+    const int rings = 16, around = 16;
+    const double radius = 15;
     MeshData m;
     int top = m.add({0, 0, radius});
     for (int i = 1; i < rings; ++i) {
@@ -142,6 +144,35 @@ MeshData make_pole()
     MeshData m = surface_grid(rings, around, point, [](Vec3 c, int, int) { return Vec3{c.x, c.y, 0}; }, false);
     cap(m, 0, around, {0, 0, -half}, {0, 0, -1});
     cap(m, (rings - 1) * around, around, {0, 0, half}, {0, 0, 1});
+    return m;
+}
+
+// The pole's backdrop, a second mesh: a drum of radius 110 round the pole's
+// axis, tiled with panels that have dark gaps between them and face inwards,
+// so only its far half is drawn, behind the pole, from the top of the frame to
+// the bottom. The scene deforms and environment-maps only the first mesh: the
+// drum keeps its shape and every panel shows the map's texel (0, 0), one flat
+// colour; its gaps and perspective carry the depth, and it turns with the pole.
+MeshData make_pole_drum()
+{
+    const double radius = 110, half = 420;
+    const int around = 24, along = 14;
+    const double gap_angle = 2 * PI / around * 0.22, gap_z = 10;
+    MeshData m;
+    for (int i = 0; i < along; ++i) {
+        double z0 = -half + 2 * half * i / along + gap_z / 2, z1 = -half + 2 * half * (i + 1) / along - gap_z / 2;
+        for (int j = 0; j < around; ++j) {
+            // Alternate rings of panels are offset by half a panel: bricks, not a grid.
+            double a0 = 2 * PI * (j + 0.5 * (i & 1)) / around + gap_angle / 2;
+            double a1 = a0 + 2 * PI / around - gap_angle;
+            auto at = [&](double a, double z) { return Vec3{radius * std::cos(a), radius * std::sin(a), z}; };
+            int p00 = m.add(at(a0, z0)), p01 = m.add(at(a1, z0)), p10 = m.add(at(a0, z1)), p11 = m.add(at(a1, z1));
+            double mid = (a0 + a1) / 2;
+            Vec3 in{-std::cos(mid), -std::sin(mid), 0};
+            m.face(p00, p10, p11, in);
+            m.face(p00, p11, p01, in);
+        }
+    }
     return m;
 }
 
@@ -256,10 +287,11 @@ MeshData room_machines(int k)
 
 // ---------------------------------------------------------------- writers
 
-bool save_3ds(const std::string& path, const MeshData& data)
+// One mesh into a 3DS file. lib3ds keeps the meshes sorted by name, so the
+// names carry the order: "object", then "object2" and so on.
+void add_3ds_mesh(Lib3dsFile* file, const MeshData& data, const char* name)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    Lib3dsMesh* mesh = lib3ds_mesh_new("object");
+    Lib3dsMesh* mesh = lib3ds_mesh_new(name);
     lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(data.points.size()));
     for (size_t i = 0; i < data.points.size(); ++i) {
         mesh->pointL[i].pos[0] = static_cast<Lib3dsFloat>(data.points[i].x);
@@ -276,6 +308,13 @@ bool save_3ds(const std::string& path, const MeshData& data)
         f.smoothing = 1;  // one smoothing group: a smooth surface
     }
     lib3ds_file_insert_mesh(file, mesh);
+}
+
+bool save_3ds(const std::string& path, const std::vector<MeshData>& meshes)
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    for (size_t k = 0; k < meshes.size(); ++k)
+        add_3ds_mesh(file, meshes[k], k == 0 ? "object" : ("object" + std::to_string(k + 1)).c_str());
     bool ok = lib3ds_file_save(file, path.c_str()) != 0;
     lib3ds_file_free(file);
     if (!ok) std::fprintf(stderr, "tavrin-assets: cannot write %s\n", path.c_str());
@@ -310,9 +349,9 @@ std::string room_text(const std::vector<MeshData>& meshes)
 
 bool write_models(const std::string& dir)
 {
-    if (!save_3ds(dir + "/pallo.3ds", make_ball())) return false;
-    if (!save_3ds(dir + "/tolppa.3ds", make_pole())) return false;
-    if (!save_3ds(dir + "/joku.3ds", make_knot())) return false;
+    if (!save_3ds(dir + "/pallo.3ds", {make_ball()})) return false;
+    if (!save_3ds(dir + "/tolppa.3ds", {make_pole(), make_pole_drum()})) return false;
+    if (!save_3ds(dir + "/joku.3ds", {make_knot()})) return false;
 
     std::vector<MeshData> room{room_deck(), room_walls()};
     for (int k = 0; k < 4; ++k) room.push_back(room_machines(k));

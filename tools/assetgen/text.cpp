@@ -12,14 +12,17 @@
 
 namespace {
 
+// Three lines a page at most: the writer fades a page in byte by byte and
+// wipes it off from its first byte at a fixed time, so words on the first three
+// lines stand complete for over two seconds; a fourth line would leave under one.
 const char* const PAGES[7][5] = {
-    {"A DEMO FOR THE", "TEXT TERMINAL", "80 X 50 CELLS", "SIXTEEN COLOURS", "THREE SHADES"},
-    {"NO PIXELS WERE", "HARMED: EACH ONE", "BECAME A CELL", "", "<<< >>>"},  // read before the flash of the last scene
-    {"CODE", "GRAPHICS", "MUSIC", "MODELS AND WORDS", "ALL BY TAVRIN"},
-    {"GREETINGS TO", "EVERY TERMINAL", "EVERY CONSOLE", "AND EVERY VIEWER", "WHO READ THIS FAR"},
-    {"", "SEE YOU IN", "THE NEXT FRAME", "", ""},
-    {"", "THANK YOU", "FOR WATCHING", "", ""},
-    {"", "", "= TAVRIN =", "", ""},
+    {"A DEMO FOR THE", "TEXT TERMINAL", "80 X 50 CELLS", "", ""},
+    {"SIXTEEN COLOURS", "THREE SHADES", "NO PIXEL HARMED", "", ""},  // read before the flash of the last scene
+    {"CODE GRAPHICS", "MUSIC MODELS", "ALL BY TAVRIN", "", ""},
+    {"GREETINGS TO", "EVERY TERMINAL", "AND ITS VIEWER", "", ""},
+    {"WHO READ THIS FAR", "SEE YOU IN", "THE NEXT FRAME", "", ""},
+    {"THANK YOU", "FOR WATCHING", "", "", ""},
+    {"", "= TAVRIN =", "", "", ""},
 };
 
 // Pads a line with spaces (4 pixels each) so that its glyphs sit in the

@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     RecordOptions opt;
     std::string error;
     if (!parse_record_options(argc, argv, &opt, &error)) {
-        std::fprintf(stderr, "tavrin-record: %s (see tavrin-record --help)\n", error.c_str());
+        std::fprintf(stderr, "tavrin-record: %s; see tavrin-record --help\n", error.c_str());
         return 2;
     }
     if (opt.help) {

@@ -260,7 +260,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
             row = a == r.name ? &r : row;
         }
         if (row == nullptr) {
-            *error = "unknown argument: " + a;
+            *error = (a.empty() || a[0] != '-' ? "unknown argument: " : "unknown option ") + a;
             return false;
         }
         const char* value = nullptr;

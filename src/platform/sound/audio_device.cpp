@@ -6,6 +6,7 @@
 // Times are CLOCK_MONOTONIC nanoseconds; frames are sample frames at 44100 Hz.
 #include "platform/sound/audio_device.h"
 
+#include "platform/sound/heard_anchor.h"
 #include "platform/sound/pulse_output.h"
 
 #include <SDL.h>
@@ -32,12 +33,10 @@ static bool g_pulse = false;           // straight to a PulseAudio-protocol serv
 // Audio thread only, once started.
 static AudioModule* g_module = nullptr;
 
-// Audio thread -> main thread.
+// Audio thread -> main thread: the row changes, and the frames rendered
+// before the last callback with when it began.
 static RowEventRing g_rows;
-static std::atomic<uint32_t> g_publish_seq{0};      // odd while a snapshot is written
-static std::atomic<uint64_t> g_publish_frame{0};    // frames rendered before the last callback
-static std::atomic<int64_t> g_publish_time_ns{0};   // when the last callback began
-static std::atomic<bool> g_published{false};
+static HeardAnchor g_published;
 
 // Main thread only.
 static int64_t g_heard_frame = -1;
@@ -97,13 +96,7 @@ static void push_row(void*, const RowEvent& event)
 
 static void publish(uint64_t first, int64_t now)
 {
-    const uint32_t seq = g_publish_seq.load(std::memory_order_relaxed);
-    g_publish_seq.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    g_publish_frame.store(first, std::memory_order_relaxed);
-    g_publish_time_ns.store(now, std::memory_order_relaxed);
-    g_publish_seq.store(seq + 2, std::memory_order_release);
-    g_published.store(true, std::memory_order_release);
+    anchor_publish(g_published, static_cast<int64_t>(first), now, true);
 }
 
 static uint32_t stream_frames(int len)
@@ -222,35 +215,57 @@ static void describe_output(AudioDeviceInfo* info)
     info->latency = g_latency;
 }
 
-int audio_device_open(AudioDeviceInfo* info)
+// A server that speaks the PulseAudio protocol gets a stream of our own,
+// whose playback time the server reports; unless a driver was forced (tests)
+// or the user asked SDL for another one. ALSA's default device is often the
+// same server through a plugin, so it is asked first there too (and closed
+// again): a server that takes the connection and never answers would hold
+// SDL's PulseAudio driver and then ALSA's plugin for half a minute each.
+static PulseOpen try_own_stream(char* reason, size_t reason_size)
+{
+    const char* wanted = std::getenv("SDL_AUDIODRIVER");
+    const bool pulse = wanted == nullptr || *wanted == '\0' || std::strcmp(wanted, "pulseaudio") == 0;
+    if (g_forced_first_driver != nullptr || (!pulse && std::strcmp(wanted, "alsa") != 0)) {
+        return PulseOpen::NO_SERVER;
+    }
+    const PulseOpen result = pulse_output_open(reason, reason_size);
+    if (result == PulseOpen::OK && !pulse) {
+        pulse_output_close();
+        return PulseOpen::NO_SERVER;
+    }
+    return result;
+}
+
+int audio_device_open(AudioDeviceInfo* info, bool mute)
 {
     *info = AudioDeviceInfo{};
     g_silent = false;
     g_latency = AudioLatency{};
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     g_pulse = false;
-    // A server that speaks the PulseAudio protocol gets a stream of our own,
-    // whose playback time the server reports; unless a driver was forced
-    // (tests) or the user asked SDL for another one.
-    const char* wanted = std::getenv("SDL_AUDIODRIVER");
-    if (g_forced_first_driver == nullptr &&
-        (wanted == nullptr || *wanted == '\0' || std::strcmp(wanted, "pulseaudio") == 0)) {
-        char pulse_reason[200];
-        if (pulse_output_open(pulse_reason, sizeof(pulse_reason))) {
+    bool tried = false;
+    if (!mute) {
+        const PulseOpen own = try_own_stream(info->reason, sizeof(info->reason));
+        if (own == PulseOpen::OK) {
             g_pulse = true;
             std::snprintf(info->driver, sizeof(info->driver), "pulseaudio");
-            info->latency = AudioLatency{};
+            return AUDIO_OK;
+        }
+        tried = own == PulseOpen::NO_ANSWER;  // the reason says so; no other driver is tried
+    }
+    if (!mute && !tried) {
+        // Read by the PulseAudio client library when SDL's stream connects; a
+        // value the user set stays.
+        char latency_ms[16];
+        std::snprintf(latency_ms, sizeof(latency_ms), "%d", AUDIO_SERVER_LATENCY_MS);
+        setenv("PULSE_LATENCY_MSEC", latency_ms, 0);
+        if (try_open(g_forced_first_driver, info->reason, sizeof(info->reason)) == AUDIO_OK) {
+            describe_output(info);
             return AUDIO_OK;
         }
     }
-    // Read by the PulseAudio client library when SDL's stream connects; a
-    // value the user set stays.
-    char latency_ms[16];
-    std::snprintf(latency_ms, sizeof(latency_ms), "%d", AUDIO_SERVER_LATENCY_MS);
-    setenv("PULSE_LATENCY_MSEC", latency_ms, 0);
-    if (try_open(g_forced_first_driver, info->reason, sizeof(info->reason)) == AUDIO_OK) {
-        describe_output(info);
-        return AUDIO_OK;
+    if (mute) {
+        std::snprintf(info->reason, sizeof(info->reason), "muted");
     }
     info->silent = true;
     g_silent = true;
@@ -272,7 +287,7 @@ void audio_device_force_drivers(const char* first, const char* fallback)
 void audio_device_start(AudioModule* module)
 {
     ring_clear(g_rows);
-    g_published.store(false, std::memory_order_relaxed);
+    anchor_clear(g_published);
     g_heard_frame = -1;
     g_heard_position = {0, 0};
     g_module = module;
@@ -291,24 +306,13 @@ int64_t audio_device_heard_frame()
         g_heard_frame = std::max(heard, g_heard_frame);
         return g_heard_frame;
     }
-    if (!g_published.load(std::memory_order_acquire)) {
+    HeardAnchorValue last{};
+    if (!anchor_read(g_published, &last)) {
         return g_heard_frame;
     }
-    uint64_t frame = 0;
-    int64_t time_ns = 0;
-    for (;;) {
-        const uint32_t before = g_publish_seq.load(std::memory_order_acquire);
-        frame = g_publish_frame.load(std::memory_order_relaxed);
-        time_ns = g_publish_time_ns.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        const uint32_t after = g_publish_seq.load(std::memory_order_relaxed);
-        if (before == after && (before & 1) == 0) {
-            break;
-        }
-    }
     // Negative when the silent driver rendered a buffer ahead of its due time.
-    const int64_t elapsed_ns = monotonic_ns() - time_ns;
-    const int64_t heard = audio_heard_at(static_cast<int64_t>(frame), elapsed_ns, g_latency);
+    const int64_t elapsed_ns = monotonic_ns() - last.time_ns;
+    const int64_t heard = audio_heard_at(last.frame, elapsed_ns, g_latency);
     g_heard_frame = std::max(heard, g_heard_frame);
     return g_heard_frame;
 }
@@ -319,9 +323,9 @@ int64_t audio_device_render_lead()
     if (g_pulse) {
         return pulse_output_frames_rendered() - heard;
     }
-    const auto rendered = static_cast<int64_t>(g_publish_frame.load(std::memory_order_acquire)) +
-                          g_latency.buffer_frames;
-    return rendered - heard;
+    HeardAnchorValue last{};
+    anchor_read(g_published, &last);
+    return last.frame + g_latency.buffer_frames - heard;
 }
 
 AudioHeard audio_device_heard()
@@ -338,6 +342,11 @@ AudioHeard audio_device_heard()
     }
     g_heard_position = result.position;
     return result;
+}
+
+SoundOutages audio_device_outages()
+{
+    return g_pulse ? pulse_output_outages() : SoundOutages{};
 }
 
 void audio_device_close()

@@ -65,7 +65,10 @@ struct AudioDeviceInfo {
 // Opens the output at 44100 Hz stereo int16 (paused). Returns AUDIO_OK, or
 // AUDIO_ERROR_DEVICE_INIT / AUDIO_ERROR_DEVICE_OPEN when not even the silent
 // driver works. The sound libraries' own complaints are kept off the terminal.
-int audio_device_open(AudioDeviceInfo* info);
+// A sound server that takes the connection and does not answer is given
+// PULSE_OUTPUT_ANSWER_MS (2 s) in all, then the show runs silently. With
+// mute no sound device is opened at all: the silent driver keeps the clock.
+int audio_device_open(AudioDeviceInfo* info, bool mute = false);
 
 // Test hook: the driver to try first instead of the system's default (null:
 // default), and the silent one to fall back to (null: "dummy").
@@ -86,6 +89,17 @@ AudioHeard audio_device_heard();
 int64_t audio_device_heard_frame();
 // Frames rendered so far minus the frame heard now: the delay of the clock.
 int64_t audio_device_render_lead();
+
+// What became of the sound during the show: the show's own stream carries
+// on without its server and takes a new one when it comes back.
+struct SoundOutages {
+    uint32_t lost = 0;           // times the sound was lost while playing
+    uint32_t regained = 0;       // times a new stream took over
+    int64_t first_lost = -1;     // music frame heard when the sound was first lost
+    int64_t last_regained = -1;  // music frame the last new stream began with
+};
+
+SoundOutages audio_device_outages();
 
 // Stops the output, frees the module it was given and the audio subsystem.
 void audio_device_close();

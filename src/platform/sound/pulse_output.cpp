@@ -1,6 +1,9 @@
-// PulseAudio-protocol output on libpulse's threaded main loop. The server's
-// write requests render the module in the main loop's thread; the main
-// thread locks the loop only to read the stream's playback time.
+// PulseAudio-protocol output on libpulse's threaded main loop. Everything
+// that talks to the server runs in the main loop's thread, never waiting on
+// it: the server's write requests render the module, a timer asks for
+// timing reports (each published as the clock's anchor), renders silently
+// while there is no stream and makes a new attempt every second. The main
+// thread only reads the anchor and the count of frames rendered (atomics).
 #include "platform/sound/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
@@ -12,15 +15,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sound/pulse_clock.h"
+
 static pa_threaded_mainloop* g_loop = nullptr;
 static pa_context* g_context = nullptr;
 static pa_stream* g_stream = nullptr;
+static pa_time_event* g_timer = nullptr;
 
 // Main loop thread once started (and the starting thread, under the lock).
 static AudioModule* g_module = nullptr;
 static RowEventSink g_rows = nullptr;
 constexpr uint32_t RENDER_FRAMES = 4096;  // one render call at most
 static int16_t g_render[RENDER_FRAMES * AUDIO_CHANNELS];
+static bool g_playing = false;         // a stream takes the module's sound
+static int64_t g_base_frame = 0;       // the module frame at the stream's time 0
+static int64_t g_attempt_ns = 0;       // when the attempt under way began; 0: none
+static int64_t g_next_attempt_ns = 0;  // the next attempt, while lost
+static int64_t g_timing_asked_ns = 0;  // when a timing report was last asked for
+static bool g_timing_pending = false;  // and not answered yet
 
 static std::atomic<int64_t> g_rendered{0};
 
@@ -35,23 +47,51 @@ constexpr int64_t PICTURE_LEAD_FRAMES = 353;            // 8 ms
 constexpr int64_t PIPEWIRE_AHEAD_FRAMES = 441;          // 10 ms
 static int64_t g_lead_frames = PICTURE_LEAD_FRAMES;
 
+// The loop's timer: often enough to ask for reports while playing, and to
+// render ahead of the clock while silent.
+constexpr int64_t TICK_PLAYING_US = 50000;
+constexpr int64_t TICK_SILENT_US = 10000;
+constexpr int64_t TIMING_EVERY_NS = 40000000;           // so every playing tick asks
+constexpr int64_t TIMING_GIVE_UP_NS = 1000000000;       // an unanswered report is asked again
+constexpr int64_t RETRY_NS = 1000000000;                // a new stream tried every second
+constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
+// Rendered ahead of the clock while silent: enough for a late timer, and the
+// most the picture jumps ahead when a new stream takes over from there.
+constexpr int64_t SILENT_AHEAD_FRAMES = 1323;           // 30 ms
+
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AUDIO_CHANNELS;
+
+static void render(int16_t* out, uint32_t frames)
+{
+    audio_module_render(g_module, out, frames, g_rows, nullptr);
+    g_rendered.fetch_add(frames, std::memory_order_release);
+}
 
 // Renders as much as the server has room for. Main loop lock held.
 static void fill(pa_stream* stream)
 {
-    if (g_module == nullptr) {
+    if (g_module == nullptr || !g_playing || stream != g_stream) {
         return;  // corked until the show starts; the room is filled then
     }
     size_t room = pa_stream_writable_size(stream);
     while (room >= FRAME_BYTES && room != static_cast<size_t>(-1)) {
         const auto frames = static_cast<uint32_t>(std::min<size_t>(room / FRAME_BYTES, RENDER_FRAMES));
-        audio_module_render(g_module, g_render, frames, g_rows, nullptr);
+        render(g_render, frames);
         if (pa_stream_write(stream, g_render, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
         }
-        g_rendered.fetch_add(frames, std::memory_order_release);
         room -= frames * FRAME_BYTES;
+    }
+}
+
+// Without a stream the rows still come: the module is rendered into nothing
+// up to a little past the clock.
+static void render_silently(int64_t now_ns)
+{
+    const int64_t target = pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES;
+    for (int64_t done = g_rendered.load(std::memory_order_relaxed); done < target;
+         done = g_rendered.load(std::memory_order_relaxed)) {
+        render(g_render, static_cast<uint32_t>(std::min<int64_t>(target - done, RENDER_FRAMES)));
     }
 }
 
@@ -60,85 +100,84 @@ static void on_write(pa_stream* stream, size_t, void*)
     fill(stream);
 }
 
-static void fail(char* reason, size_t reason_size, const char* what)
+static void on_timing(pa_stream* stream, int success, void*)
 {
-    const int error = g_context != nullptr ? pa_context_errno(g_context) : PA_ERR_UNKNOWN;
-    std::snprintf(reason, reason_size, "%s: %s", what, pa_strerror(error));
+    if (stream != g_stream) {
+        return;  // a report for a stream given up
+    }
+    g_timing_pending = false;
+    // The position is the report's own (the read index less the sink's
+    // latency, at the moment the server took it), not libpulse's smoothed
+    // estimate, which takes many seconds to follow a jump (a server stopped
+    // and continued), nor its unsmoothed time, which adds how long the
+    // question took to reach the server (150 ms on a loaded machine). A
+    // stream that is not playing (not started yet, or run dry) leaves the
+    // clock where it is: carried forward, and held at what was rendered.
+    const pa_timing_info* info = pa_stream_get_timing_info(stream);
+    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt) {
+        return;
+    }
+    const int64_t sink_us = static_cast<int64_t>(info->sink_usec);
+    const int64_t heard = info->read_index / static_cast<int64_t>(FRAME_BYTES) -
+                          (sink_us / 1000000 * AUDIO_RATE + sink_us % 1000000 * AUDIO_RATE / 1000000);
+    // The report's time of day, as an age, on the monotonic clock.
+    timeval now{};
+    pa_gettimeofday(&now);
+    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&now, &info->timestamp)) *
+                        (pa_timeval_cmp(&now, &info->timestamp) >= 0 ? 1 : -1);
+    pulse_clock_report(g_base_frame + std::max<int64_t>(heard, 0) + g_lead_frames,
+                       pulse_clock_now_ns() - age_us * 1000);
 }
 
-static void sleep_ms(long ms)
+// The stream or the server is gone (killed, the sink unloaded). The clock
+// runs on from where it was; the objects are released by the timer, not
+// inside their own callbacks.
+static void lose()
 {
-    timespec ts{0, ms * 1000000};
-    nanosleep(&ts, nullptr);
+    const int64_t now = pulse_clock_now_ns();
+    if (g_module != nullptr) {
+        pulse_clock_lost(now, g_playing);
+    }
+    g_playing = false;
+    g_attempt_ns = 0;
+    g_next_attempt_ns = now + RETRY_NS;
 }
 
-static void on_server_info(pa_context*, const pa_server_info* info, void* user)
+static void on_stream_state(pa_stream* stream, void*)
 {
-    if (info != nullptr && info->server_name != nullptr) {
-        *static_cast<bool*>(user) = std::strstr(info->server_name, "PipeWire") != nullptr;
+    if (stream != g_stream) {
+        return;
+    }
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY && g_module != nullptr && !g_playing) {
+        // A new stream after a loss: the music goes on from the show's position.
+        g_base_frame = g_rendered.load(std::memory_order_relaxed);
+        g_playing = true;
+        g_attempt_ns = 0;
+        pulse_clock_regained(g_base_frame);
+        fill(stream);
+    } else if (!PA_STREAM_IS_GOOD(state)) {
+        lose();
     }
 }
 
-// Main loop lock held: lets the loop run until done() (true) or until
-// failed() or 2 s have passed (false), for a server that never answers.
-template <typename Done, typename Failed>
-static bool wait_until(Done done, Failed failed)
+static void on_server_info(pa_context*, const pa_server_info* info, void*)
 {
-    for (int waited = 0; !done(); waited += 5) {
-        if (failed() || waited >= 2000) {
-            return false;
-        }
-        pa_threaded_mainloop_unlock(g_loop);
-        sleep_ms(5);
-        pa_threaded_mainloop_lock(g_loop);
-    }
-    return true;
-}
-
-// Main loop lock held: the reason, and everything opened so far closed.
-static bool give_up(char* reason, size_t reason_size, const char* what)
-{
-    fail(reason, reason_size, what);
-    pa_threaded_mainloop_unlock(g_loop);
-    pulse_output_close();
-    return false;
-}
-
-bool pulse_output_open(char* reason, size_t reason_size)
-{
-    g_loop = pa_threaded_mainloop_new();
-    if (g_loop == nullptr) {
-        std::snprintf(reason, reason_size, "no PulseAudio main loop");
-        return false;
-    }
-    g_context = pa_context_new(pa_threaded_mainloop_get_api(g_loop), "tavrin");
-    if (g_context == nullptr || pa_threaded_mainloop_start(g_loop) < 0) {
-        std::snprintf(reason, reason_size, "no PulseAudio context");
-        pulse_output_close();
-        return false;
-    }
-    pa_threaded_mainloop_lock(g_loop);
-    // No autospawn: a desktop without a server falls back to SDL's drivers.
-    if (pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
-        !wait_until([] { return pa_context_get_state(g_context) == PA_CONTEXT_READY; },
-                    [] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(g_context)); })) {
-        return give_up(reason, reason_size, "no PulseAudio server");
-    }
-    bool pipewire = false;
-    pa_operation* op = pa_context_get_server_info(g_context, on_server_info, &pipewire);
-    if (op != nullptr) {
-        if (!wait_until([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, [] { return false; })) {
-            pa_operation_cancel(op);
-        }
-        pa_operation_unref(op);
-    }
+    const bool pipewire = info != nullptr && info->server_name != nullptr &&
+                          std::strstr(info->server_name, "PipeWire") != nullptr;
     g_lead_frames = PICTURE_LEAD_FRAMES - (pipewire ? PIPEWIRE_AHEAD_FRAMES : 0);
+}
+
+static void open_stream()
+{
     const pa_sample_spec spec{PA_SAMPLE_S16LE, AUDIO_RATE, AUDIO_CHANNELS};
     g_stream = pa_stream_new(g_context, "tavrin", &spec, nullptr);
     if (g_stream == nullptr) {
-        return give_up(reason, reason_size, "no PulseAudio stream");
+        lose();
+        return;
     }
     pa_stream_set_write_callback(g_stream, on_write, nullptr);
+    pa_stream_set_state_callback(g_stream, on_stream_state, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(PULSE_OUTPUT_LATENCY_MS * PA_USEC_PER_MSEC, &spec));
@@ -146,42 +185,204 @@ bool pulse_output_open(char* reason, size_t reason_size)
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     // The client library puts PULSE_LATENCY_MSEC, when set, in place of tlength.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                      PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(g_stream, nullptr, &attr, flags, nullptr, nullptr) < 0 ||
-        !wait_until([] { return pa_stream_get_state(g_stream) == PA_STREAM_READY; },
-                    [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(g_stream)); })) {
-        return give_up(reason, reason_size, "PulseAudio stream not ready");
+    // Before the show the stream waits corked; a stream after a loss plays at once.
+    auto flags = PA_STREAM_ADJUST_LATENCY;
+    if (g_module == nullptr) {
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_START_CORKED);
     }
+    if (pa_stream_connect_playback(g_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+        lose();
+    }
+}
+
+static void on_context_state(pa_context* context, void*)
+{
+    if (context != g_context) {
+        return;
+    }
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY) {
+        pa_operation* op = pa_context_get_server_info(context, on_server_info, nullptr);
+        if (op != nullptr) {
+            pa_operation_unref(op);
+        }
+        open_stream();
+    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+        lose();
+    }
+}
+
+static void drop_stream()
+{
+    if (g_stream != nullptr) {
+        pa_stream_set_write_callback(g_stream, nullptr, nullptr);
+        pa_stream_set_state_callback(g_stream, nullptr, nullptr);
+        if (pa_stream_get_state(g_stream) == PA_STREAM_READY) {
+            pa_stream_disconnect(g_stream);
+        }
+        pa_stream_unref(g_stream);
+        g_stream = nullptr;
+    }
+    g_timing_pending = false;
+}
+
+static void drop_context()
+{
+    drop_stream();
+    if (g_context != nullptr) {
+        pa_context_set_state_callback(g_context, nullptr, nullptr);
+        pa_context_disconnect(g_context);
+        pa_context_unref(g_context);
+        g_context = nullptr;
+    }
+}
+
+// A new connection (or, on a server still there, a new stream). No
+// autospawn: a desktop without a server falls back to SDL's drivers.
+static void attempt(int64_t now)
+{
+    g_attempt_ns = now;
+    g_next_attempt_ns = now + RETRY_NS;
+    if (g_context != nullptr && pa_context_get_state(g_context) == PA_CONTEXT_READY) {
+        drop_stream();
+        open_stream();
+        return;
+    }
+    drop_context();
+    g_context = pa_context_new(pa_threaded_mainloop_get_api(g_loop), "tavrin");
+    if (g_context == nullptr) {
+        lose();
+        return;
+    }
+    pa_context_set_state_callback(g_context, on_context_state, nullptr);
+    if (pa_context_connect(g_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        lose();
+    }
+}
+
+// The loop's timers run on the time of day.
+static timeval tick_from_now()
+{
+    timeval tv{};
+    pa_gettimeofday(&tv);
+    pa_timeval_add(&tv, g_playing ? TICK_PLAYING_US : TICK_SILENT_US);
+    return tv;
+}
+
+static void arm_timer(pa_mainloop_api* api)
+{
+    const timeval tv = tick_from_now();
+    api->time_restart(g_timer, &tv);
+}
+
+static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
+{
+    arm_timer(api);
+    if (g_module == nullptr) {
+        return;  // before the show
+    }
+    const int64_t now = pulse_clock_now_ns();
+    if (g_playing) {
+        const int64_t since = now - g_timing_asked_ns;
+        if (since >= (g_timing_pending ? TIMING_GIVE_UP_NS : TIMING_EVERY_NS)) {
+            pa_operation* op = pa_stream_update_timing_info(g_stream, on_timing, nullptr);
+            if (op != nullptr) {
+                pa_operation_unref(op);
+                g_timing_asked_ns = now;
+                g_timing_pending = true;
+            }
+        }
+        return;
+    }
+    render_silently(now);
+    if (g_attempt_ns != 0 && now - g_attempt_ns > ATTEMPT_NS) {
+        drop_context();  // took a connection and never answered
+        g_attempt_ns = 0;
+    }
+    if (g_attempt_ns == 0 && now >= g_next_attempt_ns) {
+        attempt(now);
+    }
+}
+
+PulseOpen pulse_output_open(char* reason, size_t reason_size)
+{
+    g_playing = false;
+    g_lead_frames = PICTURE_LEAD_FRAMES;
+    g_loop = pa_threaded_mainloop_new();
+    if (g_loop == nullptr || pa_threaded_mainloop_start(g_loop) < 0) {
+        std::snprintf(reason, reason_size, "no PulseAudio main loop");
+        pulse_output_close();
+        return PulseOpen::NO_SERVER;
+    }
+    pa_threaded_mainloop_lock(g_loop);
+    const int64_t start = pulse_clock_now_ns();
+    attempt(start);
+    // Polled, not signalled: the loop thread's callbacks stay the same
+    // before and during the show.
+    PulseOpen result = PulseOpen::OK;
+    while (g_stream == nullptr || pa_stream_get_state(g_stream) != PA_STREAM_READY) {
+        if (g_attempt_ns == 0) {
+            result = PulseOpen::NO_SERVER;  // lost: refused, or failed on the way
+            break;
+        }
+        if (pulse_clock_now_ns() - start >= ATTEMPT_NS) {
+            result = PulseOpen::NO_ANSWER;
+            break;
+        }
+        pa_threaded_mainloop_unlock(g_loop);
+        timespec ts{0, 5000000};
+        nanosleep(&ts, nullptr);
+        pa_threaded_mainloop_lock(g_loop);
+    }
+    if (result != PulseOpen::OK) {
+        const int error = g_context != nullptr ? pa_context_errno(g_context) : PA_ERR_UNKNOWN;
+        if (result == PulseOpen::NO_ANSWER) {
+            std::snprintf(reason, reason_size, "the sound server did not answer in %d s",
+                          PULSE_OUTPUT_ANSWER_MS / 1000);
+        } else {
+            std::snprintf(reason, reason_size, "no PulseAudio server: %s", pa_strerror(error));
+        }
+        pa_threaded_mainloop_unlock(g_loop);
+        pulse_output_close();
+        return result;
+    }
+    g_attempt_ns = 0;
     pa_threaded_mainloop_unlock(g_loop);
-    return true;
+    return PulseOpen::OK;
 }
 
 void pulse_output_start(AudioModule* module, RowEventSink rows)
 {
     pa_threaded_mainloop_lock(g_loop);
     g_rendered.store(0, std::memory_order_relaxed);
+    pulse_clock_reset();
     g_module = module;
     g_rows = rows;
-    fill(g_stream);
-    pa_operation* op = pa_stream_cork(g_stream, 0, nullptr, nullptr);
-    if (op != nullptr) {
-        pa_operation_unref(op);
+    g_base_frame = 0;
+    g_playing = g_stream != nullptr && pa_stream_get_state(g_stream) == PA_STREAM_READY;
+    if (g_playing) {
+        fill(g_stream);
+        pa_operation* op = pa_stream_cork(g_stream, 0, nullptr, nullptr);
+        if (op != nullptr) {
+            pa_operation_unref(op);
+        }
+    } else {
+        lose();  // gone between start-up and now: the show goes on silently
     }
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(g_loop);
+    const timeval tv = tick_from_now();
+    g_timer = api->time_new(api, &tv, on_tick, nullptr);
     pa_threaded_mainloop_unlock(g_loop);
 }
 
 int64_t pulse_output_heard_frame()
 {
-    pa_usec_t usec = 0;
-    pa_threaded_mainloop_lock(g_loop);
-    const int status = pa_stream_get_time(g_stream, &usec);
-    pa_threaded_mainloop_unlock(g_loop);
-    if (status < 0 || usec == 0) {
+    const int64_t heard = pulse_clock_extrapolate(pulse_clock_now_ns());
+    if (heard < 0) {
         return -1;
     }
-    const auto played = static_cast<int64_t>(usec / 1000000 * AUDIO_RATE + usec % 1000000 * AUDIO_RATE / 1000000);
-    return played + g_lead_frames;
+    // Nothing is heard that was not rendered (a server that stopped asking).
+    return std::min(heard, g_rendered.load(std::memory_order_acquire) - 1);
 }
 
 int64_t pulse_output_frames_rendered()
@@ -189,27 +390,26 @@ int64_t pulse_output_frames_rendered()
     return g_rendered.load(std::memory_order_acquire);
 }
 
+SoundOutages pulse_output_outages()
+{
+    return pulse_clock_outages();
+}
+
 void pulse_output_close()
 {
-    if (g_loop != nullptr) {
-        pa_threaded_mainloop_lock(g_loop);
+    if (g_loop == nullptr) {
+        return;
     }
-    if (g_stream != nullptr) {
-        pa_stream_set_write_callback(g_stream, nullptr, nullptr);
-        pa_stream_disconnect(g_stream);
-        pa_stream_unref(g_stream);
-        g_stream = nullptr;
+    pa_threaded_mainloop_lock(g_loop);
+    if (g_timer != nullptr) {
+        pa_threaded_mainloop_get_api(g_loop)->time_free(g_timer);
+        g_timer = nullptr;
     }
-    if (g_context != nullptr) {
-        pa_context_disconnect(g_context);
-        pa_context_unref(g_context);
-        g_context = nullptr;
-    }
+    drop_context();
     g_module = nullptr;
-    if (g_loop != nullptr) {
-        pa_threaded_mainloop_unlock(g_loop);
-        pa_threaded_mainloop_stop(g_loop);
-        pa_threaded_mainloop_free(g_loop);
-        g_loop = nullptr;
-    }
+    g_playing = false;
+    pa_threaded_mainloop_unlock(g_loop);
+    pa_threaded_mainloop_stop(g_loop);
+    pa_threaded_mainloop_free(g_loop);
+    g_loop = nullptr;
 }

@@ -205,7 +205,7 @@ void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette
     make_colours(*out, codes);
     build_same_as(out, codes);
     build_looks(out, palette6);
-    out->blend_shades = blend_shades && mode == ColourMode::RGB;
+    out->blend_shades = blend_shades && (mode == ColourMode::RGB || mode == ColourMode::PALETTE);
     if (!out->blend_shades) {
         return;
     }

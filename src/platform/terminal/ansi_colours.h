@@ -55,8 +55,9 @@ const AnsiColours& ansi_palette_colours();
 // rounded; an entry above 63 or below 0 stands for the dark grey 21, 21, 21).
 void ansi_console_rgb(const int32_t palette6[16][3], int console, int rgb[3]);
 
-// Fills *out for mode from the console colours. blend_shades (RGB only)
-// draws the shade characters as their mixed colour: 1/4, 1/2 or 3/4 of the
+// Fills *out for mode from the console colours. blend_shades (RGB, or
+// PALETTE where the terminal also takes 24-bit colour) draws the shade
+// characters as their mixed colour in 24-bit: 1/4, 1/2 or 3/4 of the
 // foreground over the background, each term truncated.
 void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette6[16][3],
                         bool blend_shades);

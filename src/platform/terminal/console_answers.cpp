@@ -1,6 +1,8 @@
 // Start-up answers: a small byte-at-a-time parser for OSC 4 colour replies
-// (ESC ] 4 ; n ; rgb:R/G/B, ended by BEL or ST) and the device attributes
-// (ESC [ ? class ; ... c), and the decisions taken from them.
+// (ESC ] 4 ; n ; rgb:R/G/B, ended by BEL or ST), the XTVERSION reply
+// (ESC P > | text ESC \\), the device attributes (ESC [ ? class ; ... c) and
+// the secondary ones (ESC [ > id ; version ; ... c), and the decisions taken
+// from them.
 #include "platform/terminal/console_answers.h"
 
 #include <cstring>
@@ -45,6 +47,19 @@ int read_small_number(const char* text, int len, int* i)
     return value;
 }
 
+void keep(AnswerReader* r, uint8_t byte)
+{
+    if (r->len < ANSWER_TEXT_MAX) {
+        r->text[r->len] = static_cast<char>(byte);
+    }
+    ++r->len;  // past the end: too long for any answer, noted as such below
+}
+
+bool kept_whole(const AnswerReader* r)
+{
+    return r->len <= ANSWER_TEXT_MAX;
+}
+
 // "4;n;rgb:R/G/B": one palette entry's colour.
 void note_osc(AnswerReader* r)
 {
@@ -70,30 +85,81 @@ void note_osc(AnswerReader* r)
     }
 }
 
-// "?class;...c" (the text holds what follows ESC [).
+// A decimal number of 1-5 digits at text[*i]; -1 when none or longer.
+int read_number(const char* text, int len, int* i)
+{
+    int value = -1;
+    int digits = 0;
+    while (*i < len && text[*i] >= '0' && text[*i] <= '9') {
+        if (++digits > 5) {
+            return -1;
+        }
+        value = (value < 0 ? 0 : value * 10) + (text[*i] - '0');
+        *i += 1;
+    }
+    return value;
+}
+
+// "?class;...c" or ">id;version;...c" (the text holds what follows ESC [).
 void note_csi(AnswerReader* r)
 {
-    if (r->len < 3 || r->text[0] != '?' || r->text[r->len - 1] != 'c') {
+    if (r->len < 3 || r->text[r->len - 1] != 'c') {
         return;
     }
-    int i = 1;
-    int cls = read_small_number(r->text, r->len, &i);
-    if (cls >= 0 && (r->text[i] == ';' || r->text[i] == 'c')) {
-        r->attributes_class = cls;
+    if (r->text[0] == '?') {
+        int i = 1;
+        int cls = read_small_number(r->text, r->len, &i);
+        if (cls >= 0 && (r->text[i] == ';' || r->text[i] == 'c')) {
+            r->attributes_class = cls;
+            r->attributes_params = 1;
+            for (int k = i; k < r->len; ++k) {
+                r->attributes_params += r->text[k] == ';' ? 1 : 0;
+            }
+        }
+    } else if (r->text[0] == '>') {
+        int i = 1;
+        const int id = read_number(r->text, r->len, &i);
+        int version = -1;
+        if (id >= 0 && r->text[i] == ';') {
+            ++i;
+            version = read_number(r->text, r->len, &i);
+        }
+        if (id >= 0 && (r->text[i] == ';' || r->text[i] == 'c')) {
+            r->secondary_id = id;
+            r->secondary_version = version;
+        }
     }
 }
 
-void keep(AnswerReader* r, uint8_t byte)
+// ">|text" of a DCS: the terminal's name and version, printable ASCII only.
+void note_dcs(AnswerReader* r)
 {
-    if (r->len < ANSWER_TEXT_MAX) {
-        r->text[r->len] = static_cast<char>(byte);
+    if (r->len < 2 || r->text[0] != '>' || r->text[1] != '|') {
+        return;
     }
-    ++r->len;  // past the end: too long for any answer, noted as such below
+    for (int i = 2; i < r->len; ++i) {
+        if (r->text[i] < 0x20 || r->text[i] > 0x7e) {
+            return;
+        }
+    }
+    int n = 0;
+    for (int i = 2; i < r->len && n < TERMINAL_NAME_MAX - 1; ++i) {
+        r->terminal_name[n++] = r->text[i];
+    }
+    r->terminal_name[n] = '\0';
 }
 
-bool kept_whole(const AnswerReader* r)
+// The end of an OSC or DCS string that was kept whole.
+void note_string(AnswerReader* r)
 {
-    return r->len <= ANSWER_TEXT_MAX;
+    if (!kept_whole(r)) {
+        return;
+    }
+    if (r->in_dcs) {
+        note_dcs(r);
+    } else {
+        note_osc(r);
+    }
 }
 
 }  // namespace
@@ -108,13 +174,12 @@ void answer_reader_byte(AnswerReader* r, uint8_t byte)
         return;
     case ESCAPE:
         r->len = 0;
-        r->state = byte == ']' ? OSC : byte == '[' ? CSI : byte == ESC ? ESCAPE : GROUND;
+        r->in_dcs = byte == 'P';
+        r->state = byte == ']' || byte == 'P' ? OSC : byte == '[' ? CSI : byte == ESC ? ESCAPE : GROUND;
         return;
     case OSC:
         if (byte == BEL) {
-            if (kept_whole(r)) {
-                note_osc(r);
-            }
+            note_string(r);
             r->state = GROUND;
         } else if (byte == ESC) {
             r->state = OSC_ESCAPE;
@@ -125,11 +190,14 @@ void answer_reader_byte(AnswerReader* r, uint8_t byte)
     case OSC_ESCAPE:
         // ESC backslash ends the string; a bare ESC (urxvt answers so) ends it
         // too, and the byte after it starts whatever comes next.
-        if (kept_whole(r)) {
-            note_osc(r);
-        }
+        note_string(r);
         r->len = 0;
-        r->state = byte == '\\' ? GROUND : byte == ']' ? OSC : byte == '[' ? CSI : byte == ESC ? ESCAPE : GROUND;
+        r->in_dcs = byte == 'P';
+        r->state = byte == '\\'                ? GROUND
+                   : byte == ']' || byte == 'P' ? OSC
+                   : byte == '['                ? CSI
+                   : byte == ESC                ? ESCAPE
+                                                : GROUND;
         return;
     case CSI:
         if (byte >= 0x40 && byte <= 0x7E) {

@@ -1,8 +1,9 @@
 // Start-up answers: what a terminal replies to the colour questions (OSC 4
-// with "?": the colour of a palette entry) and its primary device attributes
-// (CSI ? class ... c), read byte by byte from all it sends while the show
-// waits at start-up; and the colour mode the answers decide. Colour channels
-// are 16-bit (0-65535). No OS calls.
+// with "?": the colour of a palette entry), its primary and secondary device
+// attributes (CSI ? class ... c, CSI > id ; version ; ... c) and its name and
+// version (XTVERSION: DCS > | text ST), read byte by byte from all it sends
+// while the show waits at start-up; and the colour mode the answers decide.
+// Colour channels are 16-bit (0-65535). No OS calls.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,11 @@
 
 constexpr int PALETTE_ENTRIES = 16;
 constexpr int ANSWER_TEXT_MAX = 64;
+constexpr int TERMINAL_NAME_MAX = 48;  // bytes of the XTVERSION text kept, with its terminating zero
 
 struct AnswerReader {
-    // Parser state: between sequences, after ESC, inside an OSC string,
-    // after ESC inside it, inside a CSI.
+    // Parser state: between sequences, after ESC, inside an OSC or DCS
+    // string, after ESC inside it, inside a CSI.
     uint8_t state = 0;
     int len = 0;                   // bytes of the sequence kept in text
     char text[ANSWER_TEXT_MAX] = {};
@@ -22,6 +24,11 @@ struct AnswerReader {
     uint16_t colour[2][PALETTE_ENTRIES][3] = {};
     uint8_t answers[PALETTE_ENTRIES] = {};
     int attributes_class = -1;     // first parameter of the device attributes, -1: none came
+    int attributes_params = 0;     // how many parameters they had (the Linux console: 1, "?6c")
+    int secondary_id = -1;         // first parameter of the secondary device attributes, -1: none came
+    int secondary_version = -1;    // their second parameter, -1: none
+    char terminal_name[TERMINAL_NAME_MAX] = {};  // XTVERSION text ("XTerm(379)"), empty: none came
+    bool in_dcs = false;           // the string being read is a DCS, not an OSC
 };
 
 // Takes one byte the terminal sent. Typed keys and other replies pass by

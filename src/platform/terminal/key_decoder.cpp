@@ -17,9 +17,9 @@ static void start_csi(KeyDecoder* d, bool after_escape)
     d->csi_intermediate = 0;
 }
 
-// ESC [ ... final as one of the start-up replies: DECRQM for mode 2026
-// (CSI ? 2026 ; Ps $ y), the cell size (CSI 6 ; height ; width t) and the
-// primary device attributes (CSI ? ... c).
+// ESC [ ... final as one of the replies: DECRQM for mode 2026 (CSI ? 2026 ;
+// Ps $ y), the cell size (CSI 6 ; height ; width t), the primary device
+// attributes (CSI ? ... c) and the device status (CSI 0 n, CSI 3 n).
 static void note_reply(KeyDecoder* d, uint8_t final_byte)
 {
     if (d->csi_unusable) {
@@ -35,6 +35,9 @@ static void note_reply(KeyDecoder* d, uint8_t final_byte)
         d->replies.cell_w = p[2];
     } else if (final_byte == 'c' && d->csi_private && d->csi_intermediate == 0) {
         d->replies.device_attributes = true;
+    } else if (final_byte == 'n' && !d->csi_private && d->csi_intermediate == 0 && d->csi_count == 1 &&
+               (p[0] == 0 || p[0] == 3)) {
+        d->status_answers += 1;
     }
 }
 
@@ -143,7 +146,7 @@ int decode_key_byte(KeyDecoder* d, uint8_t b)
             note_reply(d, b);
             d->state = KeyState::GROUND;
             // A reply never comes with Alt: the ESC before it was the Esc key, typed before the reply came.
-            const bool reply = d->csi_private || b == 'c' || b == 'y' || b == 't' || b == 'R';
+            const bool reply = d->csi_private || b == 'c' || b == 'y' || b == 't' || b == 'R' || b == 'n';
             return d->csi_after_escape && reply ? KEY_ESCAPE : KEY_NONE;
         } else {
             d->state = KeyState::GROUND;  // a broken sequence ends before this byte

@@ -51,6 +51,9 @@ struct KeyDecoder {
     int csi_digits = 0;                  // digits of the current parameter
     uint8_t csi_intermediate = 0;        // the one intermediate byte (0x20-0x2F), 0: none
     TerminalReplies replies;             // the replies met so far, wherever among keys
+    // Answers to the device status question (CSI 0 n, or 3 n: "not ok", still
+    // an answer) since the decoder started; wraps, only differences count.
+    uint32_t status_answers = 0;
 };
 
 // Takes the next byte. Returns the key it completes (0..255, Esc as 27) or

@@ -19,13 +19,14 @@ enum class ColourChoice {
 
 // How the shade cells (176-178) are drawn (--shades).
 enum class ShadeChoice {
+    AUTO,   // blended where the terminal draws them from its font and takes 24-bit colour
     GLYPH,  // the font's shade characters
     BLEND,  // a space on the mixed colour (24-bit colour only)
 };
 
 struct ConsoleSettings {
     ColourChoice colour = ColourChoice::AUTO;
-    ShadeChoice shades = ShadeChoice::GLYPH;
+    ShadeChoice shades = ShadeChoice::AUTO;
     bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
 };
 
@@ -37,8 +38,14 @@ struct ConsoleSettings {
 // 6-bit levels, see ansi_palette_sequence); the colours as they were come
 // from a round of questions of their own before that (200 ms at most too). The answers decide
 // the colour mode (settings.colour AUTO): the palette where it came back as
-// set, else 24-bit where COLORTERM says truecolor or 24bit, else the 256
-// colours where TERM says so, else the terminal's own 16. The window title
+// set, else 24-bit where COLORTERM says truecolor or 24bit (or the terminal
+// is one known to take it), else the 256 colours where TERM says so, else
+// the terminal's own 16. The Linux console (TERM=linux, or its answers) gets
+// its palette through its own codes and no questions about colours. With
+// settings.shades AUTO the terminal is also asked its name (XTVERSION) and
+// secondary device attributes, unless TERM tells: one that draws the shade
+// characters from its font and takes 24-bit colour gets them blended (see
+// terminal_identity.h). The window title
 // is pushed, set and popped at exit only where the device attributes came
 // and are not those of a plain VT102 (class 6). Returns
 // false with a message (and nothing changed) when stdin/stdout are not a
@@ -53,6 +60,9 @@ ColourMode console_colour_mode();
 // terminal kept its own 16 colours and said nothing of more); null otherwise.
 const char* console_colour_notice();
 
+// Whether shade cells go out blended since open_console.
+bool console_shades_blended();
+
 // The window in cells and one cell in pixels (0 when the terminal does not say).
 struct ConsoleGeometry {
     int cols;
@@ -66,10 +76,20 @@ struct ConsoleGeometry {
 // showed is forgotten then, and the next present repaints everything.
 bool console_geometry(ConsoleGeometry* out);
 
+// False while the terminal is too far behind: the status question sent with
+// each frame (CSI 5 n) has been unanswered for longer than a budget (0.2 s,
+// or the quickest answer seen plus 0.1 s), or more bytes are unanswered than
+// the link, at the rate the answers show, takes in the quickest round trip
+// plus 0.1 s. A terminal that has never answered is never behind, and after
+// 2 s of silence is no longer asked.
+bool console_ready();
+
 // Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
 // its top-left cell at the 0-based terminal column left and row top: one
-// write() of only the cells that changed. targets (w x h, w per row, or null):
-// the colours each cell stands for, so cells nearly as good may stay.
+// write() of only the cells that changed, and the status question. Skipped
+// (nothing sent, nothing forgotten) while console_ready() is false. targets
+// (w x h, w per row, or null): the colours each cell stands for, so cells
+// nearly as good may stay.
 void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
                    const CellTarget* targets = nullptr);
 
@@ -82,7 +102,9 @@ void present_notice(const char* text);
 // of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
 // mouse and focus reports and terminal replies of any length are no keys.
 // Waits only after an ESC at the end of the input, 10 ms at most, to tell
-// the Esc key from the start of a sequence.
+// the Esc key from the start of a sequence; while a status answer is due
+// that ESC is kept instead, across calls, until the rest of a sequence
+// comes or 0.4 s pass (answers cut by a network pause never end the show).
 int poll_keys(bool* stop);
 
 // True once SIGINT, SIGTERM or SIGHUP asked the show to quit, or once a read

@@ -1,15 +1,23 @@
 // Key reading: every frame takes all waiting input (up to 64 KiB) through
-// the key decoder, which also notes the start-up replies wherever they are
-// among keys. Owns the decoder and the keys typed before the first poll.
+// the key decoder, which also notes the start-up replies and counts the
+// answers to the status question wherever they are among keys. Owns the
+// decoder and the keys typed before the first poll.
 #include "platform/terminal/terminal_shared.h"
+
+#include <cerrno>
 
 #include <poll.h>
 
 constexpr int ESCAPE_FOLLOW_MS = 10;                // an ESC that nothing follows this long is the Esc key
 constexpr int64_t SEQUENCE_GIVE_UP_NS = 100000000;  // an unfinished sequence idle this long is dropped
+// While a status answer is due, an ESC may be its first byte with the rest
+// held up on the network: the ESC (and an unfinished sequence) waits this
+// long for more, across frames. The Esc key itself is known sooner: the next
+// answer comes in behind it (ESC ESC [ 0 n).
+constexpr int64_t ANSWER_SPLIT_WAIT_NS = 400000000;
 
 static KeyDecoder g_decoder;
-static int g_early_keys = 0;        // keys typed before the first poll_keys (while loading)
+static int g_early_keys = 0;        // keys read before poll_keys (while loading, or presenting)
 static bool g_early_stop = false;   // and whether one of them ends the show
 static int64_t g_last_input_ns = 0;
 
@@ -24,6 +32,7 @@ static void decode_input(const uint8_t* bytes, int n, int* keys, bool* stop)
         }
     }
     g_last_input_ns = tty_now_ns();
+    flow_answered(g_decoder.status_answers, g_last_input_ns);
 }
 
 void keys_start()
@@ -31,11 +40,30 @@ void keys_start()
     g_decoder = KeyDecoder{};
     g_early_keys = 0;
     g_early_stop = false;
+    flow_start(g_decoder.status_answers);
 }
 
 void keys_take_early(const uint8_t* bytes, int n)
 {
     decode_input(bytes, n, &g_early_keys, &g_early_stop);
+}
+
+void keys_take_waiting()
+{
+    uint8_t buffer[KEY_READ_CHUNK];
+    int taken = 0;
+    while (taken < KEY_READ_MAX) {
+        pollfd p = {g_in_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) {
+            break;
+        }
+        const int n = tty_read_input(p, buffer, KEY_READ_CHUNK);
+        if (n <= 0) {
+            break;
+        }
+        taken += n;
+        decode_input(buffer, n, &g_early_keys, &g_early_stop);
+    }
 }
 
 void keys_new_round()
@@ -46,6 +74,17 @@ void keys_new_round()
 const TerminalReplies& keys_replies()
 {
     return g_decoder.replies;
+}
+
+// A terminal that answered the start-up questions answers the status question too.
+static bool answer_due()
+{
+    return flow_answer_due(g_decoder.replies.device_attributes);
+}
+
+bool keys_escape_waiting()
+{
+    return key_decoder_escape_pending(g_decoder) && answer_due();
 }
 
 int poll_keys(bool* stop)
@@ -68,16 +107,47 @@ int poll_keys(bool* stop)
         taken += n;
         decode_input(buffer, n, &keys, stop);
     }
+    const bool due = answer_due();
+    const int64_t idle = tty_now_ns() - g_last_input_ns;
     if (taken < KEY_READ_MAX && key_decoder_escape_pending(g_decoder)) {
-        // Sequences come in one write; an ESC still alone a moment later was typed.
-        pollfd p = {g_in_fd, POLLIN, 0};
-        if (poll(&p, 1, ESCAPE_FOLLOW_MS) == 0 && decode_key_end(&g_decoder) == KEY_ESCAPE) {
+        bool alone = false;
+        if (due) {
+            alone = idle > ANSWER_SPLIT_WAIT_NS;  // else the next frame looks again
+        } else {
+            // Sequences come in one write; an ESC still alone a moment later was typed.
+            pollfd p = {g_in_fd, POLLIN, 0};
+            alone = poll(&p, 1, ESCAPE_FOLLOW_MS) == 0;
+        }
+        if (alone && decode_key_end(&g_decoder) == KEY_ESCAPE) {
             keys += 1;
             *stop = true;
         }
     } else if (taken == 0 && key_decoder_in_sequence(g_decoder) &&
-               tty_now_ns() - g_last_input_ns > SEQUENCE_GIVE_UP_NS) {
+               idle > (due ? ANSWER_SPLIT_WAIT_NS : SEQUENCE_GIVE_UP_NS)) {
         key_decoder_drop_sequence(&g_decoder);  // a garbled reply's rest never came: keys count again
     }
     return keys;
+}
+
+void keys_await_answers(int64_t give_up_ns)
+{
+    uint8_t buffer[KEY_READ_CHUNK];
+    int keys = 0;
+    bool stop = false;
+    while (flow_answer_expected() && !g_gone) {
+        const int64_t left = give_up_ns - tty_now_ns();
+        if (left <= 0) {
+            return;
+        }
+        pollfd p = {g_in_fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left / 1000000) + 1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        const int n = ready > 0 ? tty_read_input(p, buffer, KEY_READ_CHUNK) : 0;
+        if (n <= 0) {
+            return;
+        }
+        decode_input(buffer, n, &keys, &stop);  // keys do nothing now: the show is over
+    }
 }

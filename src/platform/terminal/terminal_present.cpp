@@ -1,6 +1,9 @@
 // Presenting: the window's size and cell shape as the frame loop asks for
 // them, and one write() per frame of only the changed cells (or a one-line
-// notice). Owns what the terminal shows (g_screen) and the output buffer.
+// notice), each frame followed by the status question of the flow control;
+// a frame the terminal is too far behind for is skipped, and what it shows
+// stays what was last sent. Owns what the terminal shows (g_screen) and the
+// output buffer.
 #include "platform/terminal/terminal_shared.h"
 
 #include <cstring>
@@ -10,7 +13,7 @@
 static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;
 static AnsiScreen g_screen;
-static char g_out[ANSI_FRAME_MAX_BYTES];
+static char g_out[ANSI_FRAME_MAX_BYTES + STATUS_QUESTION_LEN];
 static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
 static int g_cell_h = 0;
 
@@ -72,14 +75,29 @@ bool console_geometry(ConsoleGeometry* out)
     return changed;
 }
 
+bool console_ready()
+{
+    // An ESC that may begin a delayed answer holds frames back too: if it is
+    // the Esc key, the screen comes back sooner with less queued before it.
+    if (!g_active) {
+        return false;
+    }
+    keys_take_waiting();  // the answers that came since the last poll_keys
+    return !keys_escape_waiting() && flow_may_send(tty_now_ns());
+}
+
 void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
                    const CellTarget* targets)
 {
-    if (!g_active) {
+    if (!console_ready()) {
         return;
     }
     g_notice_shown = false;
     size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out, targets);
+    if (n > 0 && flow_frame(tty_now_ns(), n)) {
+        std::memcpy(g_out + n, STATUS_QUESTION, STATUS_QUESTION_LEN);
+        n += STATUS_QUESTION_LEN;
+    }
     if (n > 0) {
         size_t written = tty_write_all(g_out, n, 0);
         if (written > 0 && written < n) {

@@ -22,9 +22,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-constexpr int POLL_SLICE_MS = 100;  // a waiting write looks at the quit flag this often
+#include "platform/terminal/terminal_identity.h"
+
 constexpr const char* SYNC_END = "\x1b[?2026l";
 constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
+constexpr int64_t ANSWERS_WAIT_NS = 1000000000;  // status answers still coming at the end
 
 static termios g_saved_termios;
 static termios g_raw_termios;
@@ -48,67 +50,15 @@ int g_out_fd = TTY_OUT;
 
 ConsoleSettings g_settings;
 bool g_palette_set = false;
+bool g_linux_palette = false;
 bool g_title_set = false;
 uint16_t g_original_colours[PALETTE_ENTRIES][3];
 bool g_original_known[PALETTE_ENTRIES];
 
-// Async-signal-safe.
-int64_t tty_now_ns()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-static bool is_gone_error(int error)
-{
-    return error == EIO || error == EBADF || error == EPIPE;
-}
-
-// Async-signal-safe. Writes what the terminal takes, waiting for it with poll.
-// A frame (give_up_ns 0) waits as long as the show goes on: once a quit or a
-// gone terminal is known, the rest of it is dropped, a write cut short
-// included. The restore bytes give up at give_up_ns. Returns the bytes written.
-size_t tty_write_all(const char* bytes, size_t len, int64_t give_up_ns)
-{
-    size_t written = 0;
-    while (written < len) {
-        if (g_gone || (give_up_ns == 0 && g_quit)) {
-            break;
-        }
-        ssize_t n = write(g_out_fd, bytes + written, len - written);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int wait_ms = POLL_SLICE_MS;
-            if (give_up_ns != 0) {
-                int64_t left = give_up_ns - tty_now_ns();
-                if (left <= 0) {
-                    break;
-                }
-                wait_ms = left < POLL_SLICE_MS * 1000000LL ? static_cast<int>(left / 1000000) + 1 : POLL_SLICE_MS;
-            }
-            pollfd p = {g_out_fd, POLLOUT, 0};
-            if (poll(&p, 1, wait_ms) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-                g_gone = 1;
-            }
-            continue;
-        }
-        if (n < 0 && is_gone_error(errno)) {
-            g_gone = 1;
-        }
-        break;  // nothing taken and no reason to expect more
-    }
-    return written;
-}
-
-// Async-signal-safe: only write() of precomputed bytes, poll and termios calls.
-static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS)
+// Async-signal-safe: only write() of precomputed bytes, poll and termios
+// calls; settle (never from a handler) also waits, after the restore bytes,
+// for the status answers still on their way, so none reaches the shell.
+static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS, bool settle = false)
 {
     if (!g_active) {
         return;
@@ -125,6 +75,10 @@ static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS)
         }
     }
     tty_write_all(g_leave_bytes, g_leave_len, give_up);
+    if (settle) {
+        const int64_t answers_by = tty_now_ns() + ANSWERS_WAIT_NS;
+        keys_await_answers(answers_by < give_up ? answers_by : give_up);
+    }
     // Keys typed during the show are dropped. TCSANOW, not TCSAFLUSH: that
     // would wait for the output to drain, forever on a terminal that stopped reading.
     tcflush(TTY_IN, TCIFLUSH);
@@ -200,20 +154,6 @@ static void on_deadly_signal(int sig)
     raise(sig);  // the handler was reset on entry: default action (end, or core dump)
 }
 
-size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text, size_t len)
-{
-    if (used > capacity || len > capacity - used) {
-        return used;
-    }
-    std::memcpy(buffer + used, text, len);
-    return used + len;
-}
-
-size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text)
-{
-    return tty_append(buffer, used, capacity, text, std::strlen(text));
-}
-
 // The bytes that switch to the show's screen, sent again after Ctrl+Z.
 static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 {
@@ -230,7 +170,8 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
     n = tty_append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
     if (with_palette) {
         char palette[ANSI_PALETTE_MAX_BYTES];
-        size_t palette_len = ansi_palette_sequence(palette6, palette);
+        size_t palette_len = g_linux_palette ? linux_palette_sequence(palette6, palette)
+                                             : ansi_palette_sequence(palette6, palette);
         n = tty_append(g_enter_bytes, n, cap, palette, palette_len);
     }
     if (g_settings.resize) {
@@ -243,13 +184,16 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 // cleared (a terminal without an alternate screen keeps no frame), wrap,
 // cursor, the main screen, the palette entries as they were (each one the
 // terminal answered for set back to its answer, the others reset one by one
-// after a reset of all: terminals take one form or another), the title, the size.
+// after a reset of all: terminals take one form or another; the Linux
+// console's own reset there), the title, the size.
 static void build_leave_bytes()
 {
     size_t n = 0;
     const size_t cap = sizeof g_leave_bytes;
     n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
-    if (g_palette_set) {
+    if (g_palette_set && g_linux_palette) {
+        n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);  // the console's colours, which it never told
+    } else if (g_palette_set) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
         for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
             char text[48];
@@ -311,26 +255,6 @@ static int open_own(int fd, int access)
     return own;
 }
 
-// Reads what waits on the terminal once poll has answered for it: at most
-// room bytes into buffer, and the count read. In raw mode a read of nothing
-// returns 0 too, so a hang-up, or readable with 0 bytes, marks the terminal
-// gone (and reads nothing).
-int tty_read_input(const pollfd& p, uint8_t* buffer, int room)
-{
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        g_gone = 1;
-        return 0;
-    }
-    ssize_t n = read(g_in_fd, buffer, static_cast<size_t>(room));
-    if (n > 0) {
-        return static_cast<int>(n);
-    }
-    if (n == 0 || is_gone_error(errno)) {
-        g_gone = 1;
-    }
-    return 0;
-}
-
 bool start_session(const int32_t palette6[16][3], int rows, int cols, std::string* error)
 {
     if (!isatty(TTY_IN) || !isatty(TTY_OUT)) {
@@ -351,6 +275,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
     g_original_rows = rows;
     g_original_cols = cols;
     g_palette_set = false;
+    g_linux_palette = false;
     g_title_set = false;
     build_enter_bytes(palette6, false);
     build_leave_bytes();
@@ -403,10 +328,11 @@ bool console_resumed()
         return false;
     }
     g_resumed = 0;
+    flow_forget();  // the input was flushed at the stop, answers with it
     return true;
 }
 
 void close_console()
 {
-    leave_terminal(g_quit || g_gone ? QUIT_RESTORE_WAIT_NS : RESTORE_WAIT_NS);
+    leave_terminal(g_quit || g_gone ? QUIT_RESTORE_WAIT_NS : RESTORE_WAIT_NS, true);
 }

@@ -44,6 +44,7 @@ extern int g_out_fd;
 // What the session gives back at exit, as the start-up answers decided it.
 extern ConsoleSettings g_settings;
 extern bool g_palette_set;   // the palette was changed: it is given back at exit
+extern bool g_linux_palette; // ... with the Linux console's own codes (ESC ] P, ESC ] R)
 extern bool g_title_set;     // the title was pushed and set: it is popped at exit
 extern uint16_t g_original_colours[PALETTE_ENTRIES][3];  // as the terminal answered
 extern bool g_original_known[PALETTE_ENTRIES];
@@ -65,9 +66,32 @@ void present_start();  // forgets what the terminal shows
 void present_use(const AnsiColours* colours, bool sync);
 void present_cell_answer(int cell_w, int cell_h);  // the answer to CSI 16 t, 0: none
 
+// Flow control (terminal_flow.cpp): the status question each frame carries
+// and how long its answers take.
+constexpr const char* STATUS_QUESTION = "\x1b[5n";
+constexpr size_t STATUS_QUESTION_LEN = 4;
+void flow_start(uint32_t answers_so_far);  // nothing in flight; the decoder's answer count now
+void flow_forget();                        // the questions in flight are lost (input flushed)
+bool flow_may_send(int64_t now_ns);        // false: the terminal is too far behind, skip the frame
+// A frame of frame_bytes goes out now: true when it is to carry the question too.
+bool flow_frame(int64_t now_ns, size_t frame_bytes);
+void flow_answered(uint32_t answers, int64_t now_ns);  // the decoder's answer count, taken at now_ns
+// An answer is on its way (an ESC may be its start): a question is in flight
+// and the terminal has answered one, or answers_likely (it answered the
+// start-up questions). flow_answer_expected: only the first.
+bool flow_answer_due(bool answers_likely);
+bool flow_answer_expected();
+
 // Keys (terminal_keys.cpp).
 void keys_start();
 // Decodes bytes read at start-up: keys count for the first poll_keys, replies are noted.
 void keys_take_early(const uint8_t* bytes, int n);
 const TerminalReplies& keys_replies();
 void keys_new_round();  // forgets the replies of an earlier round of questions
+// Takes what input is waiting (answers counted at once), its keys kept for the next poll_keys.
+void keys_take_waiting();
+// True while an ESC waits for the rest of an answer that may have been cut after it.
+bool keys_escape_waiting();
+// Reads input until every status question is answered or give_up_ns, so no
+// answer reaches the shell after the show; keys read meanwhile are dropped.
+void keys_await_answers(int64_t give_up_ns);

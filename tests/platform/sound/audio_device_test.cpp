@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "support/tiny_it.h"
 
 // One row per 10 ms tick (speed 1, tempo 250: 441 frames), 200-row patterns.
@@ -237,6 +242,64 @@ TEST(AudioDevice, UnreachableSoundServerFallsBackToSdl)
     ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
     EXPECT_STRNE(info.driver, "pulseaudio");
     audio_device_close();
+    if (saved != nullptr) {
+        setenv("PULSE_SERVER", saved_server.c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
+    unsetenv("PULSE_LATENCY_MSEC");
+}
+
+// A server socket that takes the connection and never answers: the show's
+// own stream gives up after 2 s and no other driver is tried (SDL's
+// PulseAudio driver and ALSA's plugin would each wait on it for half a
+// minute); with mute no connection is made at all.
+TEST(AudioDevice, ServerThatNeverAnswersOrMuteRunsSilently)
+{
+    const std::string dir = "/tmp/tavrin-mute-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    const std::string path = dir + "/native";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    const char* saved = std::getenv("PULSE_SERVER");
+    const std::string saved_server = saved != nullptr ? saved : "";
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    unsetenv("SDL_AUDIODRIVER");
+    struct Case {
+        const char* name;
+        bool mute;
+        const char* reason;
+        double most_seconds;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"never answers", false, "the sound server did not answer in 2 s", 3.0, true},
+        {"mute", true, "muted", 0.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto t0 = std::chrono::steady_clock::now();
+        AudioDeviceInfo info;
+        ASSERT_EQ(audio_device_open(&info, c.mute), AUDIO_OK);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_TRUE(info.silent);
+        EXPECT_STREQ(info.reason, c.reason);
+        EXPECT_LE(took, c.most_seconds);
+        const int accepted = accept(listener, nullptr, nullptr);
+        EXPECT_EQ(accepted >= 0, c.connects);
+        if (accepted >= 0) {
+            close(accepted);
+        }
+        audio_device_close();
+    }
+    close(listener);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
     if (saved != nullptr) {
         setenv("PULSE_SERVER", saved_server.c_str(), 1);
     } else {

@@ -1,7 +1,7 @@
-// Start-up answers: colour replies and device attributes picked out of what
-// a terminal sends (in pieces, among keys and other replies, in either
-// string end), colour specifications of 1-4 digits, the palette check and
-// the colour mode it decides.
+// Start-up answers: colour replies, device attributes (primary and
+// secondary) and the terminal's name picked out of what a terminal sends (in
+// pieces, among keys and other replies, in either string end), colour
+// specifications of 1-4 digits, the palette check and the colour mode it decides.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +92,47 @@ TEST(ConsoleAnswers, RepliesAmongKeysInAnyPieces)
     EXPECT_EQ(read_all("\x1b[?1;2c").attributes_class, 1);
     EXPECT_EQ(read_all("\x1b[6;16;8t\x1b[?2026;2$y").attributes_class, -1);
     EXPECT_EQ(read_all("\x1b]4;1;rgb:" + std::string(80, '1') + "\x1b\\").answers[1], 0) << "too long";
+}
+
+// XTVERSION's DCS and the secondary device attributes, as real terminals
+// answer them, among colour answers and keys, in any pieces.
+TEST(ConsoleAnswers, NameAndSecondaryAttributes)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* terminal_name;
+        int secondary_id;
+        int secondary_version;
+        int attributes_class;
+        int attributes_params;
+    } cases[] = {
+        {"xterm 379", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "XTerm(379)",
+         41, 379, 64, 12},
+        {"urxvt 9.30", "\x1b]4;0;rgb:0000/0000/0000\x1b\x1b[>85;95;0c\x1b[?1;2c", "", 85, 95, 1, 2},
+        {"mlterm 3.9", "q\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", "", 24, 279, 63, 11},
+        {"zutty 0.14", "\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c", "", 64, 0, 64, 6},
+        {"the Linux console", "\x1b[?6c", "", -1, -1, 6, 1},
+        {"tmux, its name ended by BEL-less ST", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", "tmux 3.3a", 84, 0, 1, 2},
+        {"a secondary id too long to be one", "\x1b[>1234567;1;0c", "", -1, -1, -1, 0},
+        {"a DCS of another kind", "\x1bP1$r0m\x1b\\", "", -1, -1, -1, 0},
+        {"a name with a control byte", "\x1bP>|ab\x01c\x1b\\", "", -1, -1, -1, 0},
+    };
+    for (const auto& c : cases) {
+        for (size_t piece : {size_t{1}, size_t{5}, c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            AnswerReader r = read_all(c.bytes, piece);
+            EXPECT_STREQ(r.terminal_name, c.terminal_name);
+            EXPECT_EQ(r.secondary_id, c.secondary_id);
+            EXPECT_EQ(r.secondary_version, c.secondary_version);
+            EXPECT_EQ(r.attributes_class, c.attributes_class);
+            EXPECT_EQ(r.attributes_params, c.attributes_params);
+        }
+    }
+    AnswerReader colours_after = read_all("\x1bP>|XTerm(379)\x1b\\\x1b]4;2;rgb:00/aa/00\x07");
+    EXPECT_EQ(colours_after.answers[2], 1) << "a colour answer after the name";
+    const std::string long_name = "\x1bP>|" + std::string(60, 'x') + "\x1b\\";
+    EXPECT_EQ(std::strlen(read_all(long_name).terminal_name), static_cast<size_t>(TERMINAL_NAME_MAX - 1));
 }
 
 namespace {

@@ -212,3 +212,49 @@ TEST(KeyDecoder, TakesRepliesFromAmongKeys)
         EXPECT_EQ(decoder.replies.device_attributes, c.device_attributes);
     }
 }
+
+// Answers to the device status question are counted wherever they come,
+// never read as keys; an Esc typed just before one is still the Esc key.
+TEST(KeyDecoder, CountsStatusAnswers)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> keys;
+        uint32_t answers;
+    } cases[] = {
+        {"one answer", "\x1b[0n", {}, 1},
+        {"\"not ok\" is an answer too", "\x1b[3n", {}, 1},
+        {"three among keys", "a\x1b[0nb\x1b[0n\x1b[Ac\x1b[0n", {'a', 'b', 'c'}, 3},
+        {"Esc typed before an answer", "\x1b\x1b[0n", {ESC_KEY}, 1},
+        {"q right after an answer", "\x1b[0nq", {'q'}, 1},
+        {"cursor position report is no answer", "\x1b[12;40R", {}, 0},
+        {"private form is no answer", "\x1b[?0n", {}, 0},
+        {"other status", "\x1b[5n\x1b[0;0n", {}, 0},
+        {"answer cut off", "\x1b[0", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        EXPECT_EQ(decode_read(&decoder, c.bytes).keys, c.keys);
+        EXPECT_EQ(decoder.status_answers, c.answers);
+    }
+    // Cut at every place, an answer is still one answer and no key.
+    const std::string answer = "\x1b[0n";
+    for (size_t cut = 1; cut < answer.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        KeyDecoder decoder;
+        std::vector<int> keys;
+        for (size_t i = 0; i < answer.size(); ++i) {
+            int key = decode_key_byte(&decoder, static_cast<uint8_t>(answer[i]));
+            if (key != KEY_NONE) {
+                keys.push_back(key);
+            }
+            if (i + 1 == cut) {
+                EXPECT_EQ(key_decoder_escape_pending(decoder), cut == 1);
+            }
+        }
+        EXPECT_TRUE(keys.empty());
+        EXPECT_EQ(decoder.status_answers, 1u);
+    }
+}

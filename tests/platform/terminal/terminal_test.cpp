@@ -94,6 +94,7 @@ static std::string run_on_pty(int cols, int rows, Child child, Feed feed, int* s
     int master = -1;
     pid_t pid = fork_on_pty(cols, rows, &master, cell_w, cell_h);
     if (pid == 0) {
+        setenv("TERM", "xterm", 1);  // a terminal TERM does not name: it is asked who it is
         _exit(child());
     }
     std::string out;
@@ -177,7 +178,7 @@ static bool asks_resize(const std::string& out)
 }
 
 static const std::string ENTER_START =
-    "\x1b[?1049h\x1b[?25l\x1b[?7l" + colour_questions() + "\x1b[c\x1b]4;0;rgb:00/00/00\x1b\\";
+    "\x1b[?1049h\x1b[?25l\x1b[?7l" + colour_questions() + "\x1b[>0q\x1b[>c\x1b[c\x1b]4;0;rgb:00/00/00\x1b\\";
 
 // The palette given back: all reset, then each entry set to what the
 // terminal answered, or reset on its own where it did not answer.

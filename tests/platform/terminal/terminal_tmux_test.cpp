@@ -721,6 +721,10 @@ TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
     size_t report = out.rfind("\r\nFLAGS=");
     ASSERT_NE(report, std::string::npos);
     std::string shown = out.substr(0, report);
+    // The status question after each frame (asked for 2 s of no answer) is no part of it.
+    for (size_t at = shown.find("\x1b[5n"); at != std::string::npos; at = shown.find("\x1b[5n", at)) {
+        shown.erase(at, 4);
+    }
     // The last frame's end, then the leave bytes: the palette was set and not
     // answered for, so every entry is reset, one by one after all at once.
     std::string leave = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b]104\x1b\\";

@@ -34,6 +34,7 @@ uint8_t mo3_effect(uint8_t it_effect)
     case FX_VIBRATO: return 0x07;    // parameters below 10 would read back as a volume-column vibrato
     case FX_EXTENDED: return 0x2B;
     case FX_GLOBAL_VOL: return 0x16;
+    case FX_TEMPO: return 0x2C;  // the IT and S3M tempo
     default: return 0;
     }
 }

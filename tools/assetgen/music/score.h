@@ -1,9 +1,10 @@
 // The composition: order plan, chords, melodies and drum grooves as readable
 // tables, and the arranger that turns them into the song's patterns.
-// 38 orders of 64 rows (a few shorter where a picture fades out: order 6, the
-// spin-out, 24; order 10, 48; order 20, a break, 16; order 28, 56; the climax's
-// last order and the song's last 128), speed 4 at tempo 125: 80 ms per row,
-// 8 rows per beat, 32 rows per bar.
+// 38 orders of 64 rows (some shorter or longer: order 6, the spin-out, 16;
+// order 10, 48; order 11, the wipe, 32; order 20, a break, 8; the climax's last
+// order 27, 144; order 28, 56; order 36, 80; the song's last 128), speed 4 at
+// tempo 125: 80 ms per row, 8 rows per beat, 32 rows per bar. The last bar
+// before the climax slows down (see RIT_TEMPO).
 #pragma once
 
 #include "assetgen/music/song.h"
@@ -50,6 +51,14 @@ struct SyncCue {
     int order, row;
 };
 constexpr SyncCue SYNC_CUES[] = {{24, 32}, {25, 32}, {26, 32}, {27, 32}, {27, 64}, {27, 96}};
+
+// The countdown into the climax: from order 23 row 56 (the welcome's three
+// flashes fall on rows 56, 59 and 62, the climax opens on white at 24:0) the
+// tempo drops so that no second holds more than two of those four flashes;
+// 24:0 is back at 125.
+constexpr int RIT_ORDER = 23;
+constexpr int RIT_ROW = 56;
+constexpr int RIT_TEMPO = 45;  // 222 ms a row: rows 59 and 24:0 are 1.1 s apart
 
 // The last note of the song: a hit on every drum and the tonic, left to ring out
 // until the show ends at order 37, row 122.

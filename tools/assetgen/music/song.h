@@ -18,6 +18,7 @@ constexpr uint8_t FX_VOL_SLIDE = 4;      // Dxy, here D0y: down y per tick
 constexpr uint8_t FX_TONE_PORTA = 7;     // Gxx: glide to the row's note
 constexpr uint8_t FX_VIBRATO = 8;        // Hxy: speed x, depth y
 constexpr uint8_t FX_EXTENDED = 19;      // Sxy; S2x is the show's sync effect
+constexpr uint8_t FX_TEMPO = 20;         // Txx, xx from 0x20: beats per minute
 constexpr uint8_t FX_GLOBAL_VOL = 22;    // Vxx, 0..128
 
 struct NoteCell {

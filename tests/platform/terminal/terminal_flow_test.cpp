@@ -1,0 +1,341 @@
+// Flow control and key timing on a pseudo-terminal whose test terminal
+// answers the status question (CSI 5 n) late, or cut in pieces with pauses
+// between them, as a network delivers it: answers never end the show, Esc and
+// q still do, frames wait while answers are overdue, and a terminal that
+// never answers gets every frame as before.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/globals.h"
+#include "platform/terminal/terminal.h"
+#include "support/data_dir.h"
+#include "support/process.h"
+#include "support/pty.h"
+#include "textmode/shade_converter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string STATUS_QUESTION = "\x1b[5n";
+const std::string STATUS_ANSWER = "\x1b[0n";
+const std::string ATTRIBUTES_QUERY = "\x1b[c";
+const std::string FRAME_MARK = "\x1b[?25l";  // every frame hides the cursor again
+
+// How the test terminal answers the status question.
+struct AnswerPlan {
+    bool answers = true;           // false: it never does
+    int delay_ms = 0;              // before the first byte of an answer
+    int per_answer_ms = 0;         // each answer this long after the one before: a slow terminal
+    std::vector<size_t> cuts;      // the answer is cut before these byte offsets
+    int pause_ms = 0;              // between the pieces
+};
+
+// A key typed at at_ms after the start, behind whatever the terminal sends before it.
+struct Typed {
+    int at_ms;
+    std::string bytes;
+};
+
+struct FlowRun {
+    int status = -1;        // the child's exit status
+    std::string out;        // all it wrote
+    double typed_to_exit_ms = -1;  // from the last typed key written to the child's end
+    size_t frames = 0;      // frames sent after the start-up
+    size_t questions = 0;
+};
+
+// Turn t writes the letter 'A' + t % 26 into every 20th cell of the top row,
+// from cell t % 20: cells far enough apart that the encoder moves the cursor
+// over the rest, so a frame sent after skipped ones is right only when what
+// the encoder takes as shown is what was sent.
+void top_row_turn(Cell* cells, int turn)
+{
+    for (int i = 0; i < FRAME_W; ++i) {
+        if (i % 20 == turn % 20) {
+            cells[i] = static_cast<Cell>(0x1F41 + turn % 26);
+        }
+    }
+}
+
+// The top row as text after turns 0..last.
+std::string top_row_after(int last)
+{
+    Cell cells[FRAME_W];
+    for (Cell& c : cells) {
+        c = 0x1F2E;
+    }
+    for (int turn = 0; turn <= last; ++turn) {
+        top_row_turn(cells, turn);
+    }
+    std::string row;
+    for (Cell c : cells) {
+        row += static_cast<char>(c & 0xFF);
+    }
+    return row;
+}
+
+// The child: the console opened, then `frames` turns of a top row that
+// changes every turn (the rest '.'), present_cells and poll_keys, 16 ms
+// apart. Exits 1 when a key ends the show, 0 after all turns.
+int flow_child(int frames)
+{
+    std::string error;
+    if (!open_console(CONSOLE_PALETTE, &error)) {
+        return 3;
+    }
+    for (Cell& c : g_cells) {
+        c = 0x1F2E;  // '.', white on blue
+    }
+    for (int turn = 0; turn < frames; ++turn) {
+        top_row_turn(g_cells, turn);
+        present_cells(g_cells, FRAME_W, FRAME_H, FRAME_W, 0, 0);
+        bool stop = false;
+        poll_keys(&stop);
+        if (stop || console_quit_requested()) {
+            close_console();
+            return stop ? 1 : 4;
+        }
+        usleep(16000);
+    }
+    close_console();
+    return 0;
+}
+
+size_t count(const std::string& s, const std::string& what, size_t from = 0)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Runs flow_child(frames) on an 80 x 50 pseudo-terminal and plays the
+// terminal: the start-up device attributes answered at once, each status
+// question as plan says (answers in order, each after the one before), and
+// the typed keys.
+FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& typed)
+{
+    FlowRun run;
+    int master = -1;
+    pid_t pid = fork_on_pty(FRAME_W, FRAME_H, &master);
+    if (pid == 0) {
+        _exit(flow_child(frames));
+    }
+    if (pid < 0) {
+        return run;
+    }
+    const Clock::time_point start = Clock::now();
+    std::deque<std::pair<Clock::time_point, std::string>> sends;  // in order, each due at its time
+    Clock::time_point last_due = start;
+    auto send_at = [&](Clock::time_point due, const std::string& bytes) {
+        last_due = due > last_due ? due : last_due;
+        sends.emplace_back(last_due, bytes);
+    };
+    size_t next_typed = 0;
+    size_t scanned_questions = 0;
+    size_t scanned_attributes = 0;
+    size_t start_up_end = std::string::npos;  // frames counted from the first status question
+    Clock::time_point last_typed_at = start;
+    char buffer[65536];
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        while (next_typed < typed.size() && now >= start + std::chrono::milliseconds(typed[next_typed].at_ms)) {
+            send_at(now, typed[next_typed].bytes);
+            sends.back().second.insert(0, 1, '\0');  // marks a typed key (stripped when written)
+            ++next_typed;
+        }
+        while (!sends.empty() && sends.front().first <= now) {
+            std::string bytes = sends.front().second;
+            if (!bytes.empty() && bytes[0] == '\0') {
+                bytes.erase(0, 1);
+                last_typed_at = Clock::now();
+            }
+            ssize_t w = write(master, bytes.data(), bytes.size());
+            (void)w;
+            sends.pop_front();
+        }
+        int wait_ms = 5;
+        pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, wait_ms) <= 0) {
+            continue;
+        }
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // EIO: the child is gone
+        }
+        run.out.append(buffer, static_cast<size_t>(n));
+        const Clock::time_point got = Clock::now();
+        for (size_t at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes); at != std::string::npos;
+             at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes)) {
+            scanned_attributes = at + ATTRIBUTES_QUERY.size();
+            send_at(got, "\x1b[?62;22c");
+        }
+        for (size_t at = run.out.find(STATUS_QUESTION, scanned_questions); at != std::string::npos;
+             at = run.out.find(STATUS_QUESTION, scanned_questions)) {
+            scanned_questions = at + STATUS_QUESTION.size();
+            if (start_up_end == std::string::npos) {
+                start_up_end = at;
+            }
+            if (!plan.answers) {
+                continue;
+            }
+            Clock::time_point due = got + std::chrono::milliseconds(plan.delay_ms);
+            const Clock::time_point after_last = last_due + std::chrono::milliseconds(plan.per_answer_ms);
+            due = due > after_last ? due : after_last;
+            size_t from = 0;
+            for (size_t cut : plan.cuts) {
+                send_at(due, STATUS_ANSWER.substr(from, cut - from));
+                due = last_due + std::chrono::milliseconds(plan.pause_ms);
+                from = cut;
+            }
+            send_at(due, STATUS_ANSWER.substr(from));
+        }
+    }
+    const Clock::time_point ended = Clock::now();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.typed_to_exit_ms = std::chrono::duration<double, std::milli>(ended - last_typed_at).count();
+    if (start_up_end != std::string::npos) {
+        // The first frame began before its question; count from the clear that opens it.
+        size_t first = run.out.rfind("\x1b[2J", start_up_end);
+        run.frames = count(run.out, FRAME_MARK, first == std::string::npos ? start_up_end : first);
+    }
+    run.questions = count(run.out, STATUS_QUESTION);
+    return run;
+}
+
+// The text tmux shows after it is sent bytes (at 80 x 50, its answers not
+// echoed); empty without tmux.
+std::string screen_after(const std::string& bytes)
+{
+    ScopedDataDir dir;
+    const std::filesystem::path file = dir.root() / "bytes";
+    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string tmux = "tmux -L tavrin-flow-" + std::to_string(getpid()) + " -f /dev/null ";
+    run_command(tmux + "new-session -d -x 80 -y 50 " + shell_quote("stty -echo; cat " + file.string() + "; sleep 30") +
+                " 2>/dev/null");
+    std::string text;
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        text = run_command(tmux + "capture-pane -p -t 0 2>/dev/null").output;
+        if (text.find('.') != std::string::npos) {
+            break;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    text = run_command(tmux + "capture-pane -p -t 0 2>/dev/null").output;
+    run_command(tmux + "kill-server 2>/dev/null");
+    return text;
+}
+
+}  // namespace
+
+// However an answer is cut, with pauses up to 250 ms between its pieces, it
+// is never read as Esc, and the show runs all its turns.
+TEST(TerminalFlow, AnswersCutWithPausesNeverEndTheShow)
+{
+    struct Case {
+        const char* name;
+        std::vector<size_t> cuts;
+    } cases[] = {
+        {"after the ESC", {1}},
+        {"after ESC [", {2}},
+        {"before the final byte", {3}},
+        {"between every byte", {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnswerPlan plan;
+        plan.cuts = c.cuts;
+        plan.pause_ms = 250;
+        FlowRun run = run_flow(60, plan, {});
+        EXPECT_EQ(run.status, 0) << "the show ended early";
+        EXPECT_GT(run.questions, 0u);
+        EXPECT_GT(run.frames, 0u);
+    }
+}
+
+// Esc typed while answers come cut after their ESC still ends the show (once
+// the next answer shows it was no answer's ESC, or 0.4 s after it); q at once.
+TEST(TerminalFlow, EscAndQEndTheShowWhileAnswersAreCut)
+{
+    AnswerPlan plan;
+    plan.cuts = {1};
+    plan.pause_ms = 250;
+    struct Case {
+        const char* name;
+        std::string key;
+        double within_ms;
+    } cases[] = {
+        {"Esc", "\x1b", 1000},
+        {"q", "q", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowRun run = run_flow(400, plan, {{600, c.key}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LT(run.typed_to_exit_ms, c.within_ms);
+    }
+    // A terminal that never answers is no longer waited for after 2 s.
+    AnswerPlan none;
+    none.answers = false;
+    FlowRun run = run_flow(400, none, {{2600, "\x1b"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_LT(run.typed_to_exit_ms, 300) << "a terminal that never answered is waited for";
+}
+
+// A terminal that takes 100 ms a frame: frames are skipped (the budget is
+// 0.2 s), so far fewer go out than turns run; one that never answers, or
+// answers at once, gets every frame.
+TEST(TerminalFlow, FramesWaitForLateAnswersNotForSilence)
+{
+    AnswerPlan late;
+    late.per_answer_ms = 100;
+    FlowRun slow = run_flow(120, late, {});
+    EXPECT_EQ(slow.status, 0);
+    EXPECT_GT(slow.frames, 3u);
+    EXPECT_LT(slow.frames, 60u) << "frames were not held back";
+    // What tmux shows after the last frame sent is that frame's top row: the
+    // frames skipped before it did not confuse what the encoder thought was shown.
+    const size_t last_question = slow.out.rfind(STATUS_QUESTION);
+    ASSERT_NE(last_question, std::string::npos);
+    const std::string shown = screen_after(slow.out.substr(0, last_question));
+    const std::string row = shown.substr(0, shown.find('\n'));
+    bool matches = false;
+    for (int turn = 0; turn < 120 && !matches; ++turn) {
+        matches = row == top_row_after(turn);
+    }
+    EXPECT_TRUE(matches) << "the terminal shows a top row no turn made: " << row;
+
+    AnswerPlan silent;
+    silent.answers = false;
+    FlowRun quiet = run_flow(120, silent, {});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_GE(quiet.frames, 115u) << "frames were held back for a terminal that never answers";
+
+    AnswerPlan prompt;
+    FlowRun fast = run_flow(120, prompt, {});
+    EXPECT_EQ(fast.status, 0);
+    EXPECT_GE(fast.frames, 115u) << "frames were held back for a terminal that answers at once";
+}
