@@ -89,6 +89,57 @@ static void BM_EncodeChangedCellsByColourMode(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeChangedCellsByColourMode)->DenseRange(0, 3)->ArgName("mode");
 
+// A moving RGB plasma through the shade converter in the 1x1 and 2x1 layouts,
+// encoded as the live show does: exact (every changed cell, arg keep 0) or
+// with the colours' looks and each cell's pixels as targets (keep 1), so a
+// cell nearly as good stays and the pen's own cells stand in.
+static void BM_EncodeLayoutCells(benchmark::State& state)
+{
+    static ShadeConverter converter;
+    if (converter.table() == nullptr) {
+        converter.build_table(0xFFFF);
+    }
+    static AnsiColours colours;
+    ansi_build_colours(&colours, ColourMode::PALETTE, CONSOLE_PALETTE, false);
+    const LayoutChoice layout = state.range(0) == 0 ? LayoutChoice::L1X1 : LayoutChoice::L2X1;
+    LayoutPlan plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, layout);
+    plan.left = 0;
+    plan.top = 0;
+    std::vector<std::vector<Pixel>> pixels(PLASMA_FRAMES, std::vector<Pixel>(FRAME_SIZE));
+    for (int f = 0; f < PLASMA_FRAMES; ++f) {
+        const double t = f * 0.1;
+        for (int y = 0; y < FRAME_H; ++y) {
+            for (int x = 0; x < FRAME_W; ++x) {
+                const double v = std::sin(x * 0.11 + t) + std::sin(y * 0.17 - t * 0.7) + std::sin((x + y) * 0.07 + t);
+                const auto channel = [v](double phase) {
+                    return static_cast<Pixel>(127.5 + 127.5 * std::sin(v * 1.7 + phase));
+                };
+                pixels[f][y * FRAME_W + x] = channel(0.0) | channel(2.1) << 8 | channel(4.2) << 16;
+            }
+        }
+    }
+    std::vector<Cell> cells(FRAME_SIZE), layout_out(LAYOUT_MAX_CELLS);
+    std::vector<CellTarget> targets(LAYOUT_MAX_CELLS);
+    AnsiScreen screen;
+    screen.colours = &colours;
+    screen.keep_error = state.range(1) != 0 ? ANSI_KEEP_ERROR : 0;
+    size_t bytes = 0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        const Pixel* p = pixels[frame % PLASMA_FRAMES].data();
+        converter.convert(p, {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        const LayoutCells shown = layout_cells(plan, p, cells.data(), converter, layout_out.data());
+        layout_targets(plan, p, targets.data());
+        size_t n = ansi_encode_frame(&screen, shown.cells, plan.cells_w, plan.cells_h, shown.stride, 0, 0,
+                                     g_bench_out, targets.data());
+        benchmark::DoNotOptimize(n);
+        bytes += n;
+        ++frame;
+    }
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frame);
+}
+BENCHMARK(BM_EncodeLayoutCells)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"2x1", "keep"});
+
 // The same encoder repainting everything each frame (what a resize costs).
 static void BM_EncodeFullRepaint(benchmark::State& state)
 {

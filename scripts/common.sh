@@ -12,6 +12,8 @@ FULL_TEST_PACKAGES="clang libclang-rt-14-dev dpkg-dev file lintian pipewire pipe
 # The build installs the web player (npm asciinema-player) into the build tree:
 # Debian's nodejs and npm, unless an npm is there already.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES nodejs npm"
+# scripts/xterm-cost.sh (hand-run): the show and the terminal's CPU in an xterm under Xvfb.
+MEASURE_PACKAGES="xvfb xterm"
 # scripts/web_test.sh: the exported web page in a headless browser.
 WEB_TEST_PACKAGES="chromium"
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # How far each layout's picture is from the frame before conversion: for every
-# moment the recorder's still of each layout (--layout L --cell 8x16) and its
+# moment the recorder's still of each layout (--layout L --cell 8x16 --as-sent:
+# what the live show leaves on screen, cells kept that are nearly as good) and its
 # --pixels frame are scaled to 640 x 400, blurred with sigma 4 px (what an eye
 # at a distance averages) and compared by ImageMagick's RMSE, 0..1 of full scale.
 #
@@ -38,7 +39,7 @@ mkdir -p "$work/pixels"
 "$record" "${mode[@]}" --png "$work/pixels" --at "$at" --pixels > /dev/null
 for layout in $layouts; do
     mkdir -p "$work/$layout"
-    "$record" "${mode[@]}" --png "$work/$layout" --at "$at" --layout "$layout" --cell 8x16 > /dev/null
+    "$record" "${mode[@]}" --png "$work/$layout" --at "$at" --layout "$layout" --cell 8x16 --as-sent > /dev/null
 done
 
 blurred() {  # picture -> the same picture at 640 x 400, blurred

@@ -3,6 +3,8 @@
 # bytes a second it sends (through pipe-pane) and the CPU share of the show
 # and of the tmux server, over a window of the show's first seconds.
 # Usage: scripts/tmux-cost.sh [SECONDS] [COLS ROWS] [-- extra show options]
+# TAVRIN: the show binary (default build/tavrin); MODES: the colour modes,
+# separated by commas (default all five: "--color palette,--color rgb,...").
 # Needs tmux and a build in build/ with data generated.
 set -eu
 cd "$(dirname "$0")/.."
@@ -12,6 +14,8 @@ ROWS=${3:-50}
 shift $(( $# < 3 ? $# : 3 ))
 [ "${1:-}" = "--" ] && shift
 EXTRA="$*"
+SHOW=${TAVRIN:-build/tavrin}
+MODES=${MODES:-"--color palette,--color rgb,--color rgb --shades blend,--color 256,--color 16"}
 TICKS=$(getconf CLK_TCK)
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -20,10 +24,14 @@ trap 'rm -rf "$WORK"' EXIT
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 
 printf '%-26s %12s %10s %10s\n' "mode" "bytes/s" "show CPU" "tmux CPU"
-for MODE in "--color palette" "--color rgb" "--color rgb --shades blend" "--color 256" "--color 16"; do
+IFS_SAVED=$IFS
+IFS=,
+set -- $MODES
+IFS=$IFS_SAVED
+for MODE in "$@"; do
     SOCK="tavrin-cost-$$"
     tmux -L "$SOCK" -f /dev/null new-session -d -x "$COLS" -y "$ROWS" \
-        "sh -c 'echo \$\$ > $WORK/pid; exec build/tavrin $MODE $EXTRA' 2>$WORK/err; sleep 60"
+        "sh -c 'echo \$\$ > $WORK/pid; exec $SHOW $MODE $EXTRA' 2>$WORK/err; sleep 60"
     tmux -L "$SOCK" pipe-pane -O -t 0 "cat > $WORK/bytes"
     SERVER=$(tmux -L "$SOCK" display -p '#{pid}')
     sleep 2  # loading

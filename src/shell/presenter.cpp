@@ -195,11 +195,48 @@ LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell*
     return {cells, FRAME_W};
 }
 
+// 8-bit channels to 6-bit levels packed r | g << 8 | b << 16, as the colour table reads them.
+static int32_t level6(Pixel p)
+{
+    return static_cast<int32_t>(((p >> 2) & 0x3F) | ((p >> 10) & 0x3F) << 8 | ((p >> 18) & 0x3F) << 16);
+}
+
+void layout_targets(const LayoutPlan& plan, const Pixel* frame, CellTarget* out)
+{
+    const Pixel* first = frame + plan.cut_rows * FRAME_W;
+    for (int y = 0; y < plan.cells_h; ++y) {
+        CellTarget* row = out + y * plan.cells_w;
+        for (int x = 0; x < plan.cells_w; ++x) {
+            const Pixel* p = nullptr;
+            switch (plan.layout) {
+            case LayoutChoice::L2X1:
+                p = frame + y * FRAME_W + x / 2;
+                row[x] = {{level6(*p), level6(*p), level6(*p), level6(*p)}};
+                break;
+            case LayoutChoice::L1X2:
+                p = first + 2 * y * FRAME_W + x;
+                row[x] = {{level6(p[0]), level6(p[0]), level6(p[FRAME_W]), level6(p[FRAME_W])}};
+                break;
+            case LayoutChoice::L2X2:
+                p = first + 2 * y * FRAME_W + 2 * x;
+                row[x] = {{level6(p[0]), level6(p[1]), level6(p[FRAME_W]), level6(p[FRAME_W + 1])}};
+                break;
+            case LayoutChoice::L1X1:
+            case LayoutChoice::AUTO:
+                p = frame + y * FRAME_W + x;
+                row[x] = {{level6(*p), level6(*p), level6(*p), level6(*p)}};
+                break;
+            }
+        }
+    }
+}
+
 static LayoutChoice g_forced_layout = LayoutChoice::AUTO;
 static LayoutPlan g_plan = {};
 static NoticeText g_notice = {};
 static bool g_planned = false;
 static Cell g_layout_cells[LAYOUT_MAX_CELLS];
+static CellTarget g_layout_targets[LAYOUT_MAX_CELLS];
 
 void presenter_start(LayoutChoice forced)
 {
@@ -228,5 +265,10 @@ void present_frame()
     TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
                                             : static_cast<TextConverter&>(g_glyph_converter);
     LayoutCells shown = layout_cells(g_plan, g_frame, g_cells, converter, g_layout_cells);
-    present_cells(shown.cells, g_plan.cells_w, g_plan.cells_h, shown.stride, g_plan.left, g_plan.top);
+    const CellTarget* targets = nullptr;
+    if (g_color_mode) {  // the grey glyphs have no looks: every changed cell is sent
+        layout_targets(g_plan, g_frame, g_layout_targets);
+        targets = g_layout_targets;
+    }
+    present_cells(shown.cells, g_plan.cells_w, g_plan.cells_h, shown.stride, g_plan.left, g_plan.top, targets);
 }

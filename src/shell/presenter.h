@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "platform/terminal/cell_looks.h"
 #include "shell/options.h"
 #include "textmode/text_converter.h"
 
@@ -64,6 +65,12 @@ struct LayoutCells {
 // blocks through converter. out: LAYOUT_MAX_CELLS cells, used by all but 1x1.
 LayoutCells layout_cells(const LayoutPlan& plan, const Pixel* frame, const Cell* cells,
                          TextConverter& converter, Cell* out);
+
+// The colours each of the plan's cells stands for (6-bit, per quarter cell),
+// w x h with cells_w per row: a pixel fills every quarter of its cell (1x1,
+// both cells of its pair in 2x1), a pixel pair its halves (1x2), a 2 x 2
+// block one quarter each (2x2). out: LAYOUT_MAX_CELLS entries.
+void layout_targets(const LayoutPlan& plan, const Pixel* frame, CellTarget* out);
 
 // Sets the layout the live show asks for (--layout; AUTO chooses).
 void presenter_start(LayoutChoice forced);

@@ -152,6 +152,13 @@ struct ModelTerminal {
     {
         size_t i = 0;
         while (i < bytes.size() && error.empty()) {
+            if (bytes[i] == '\r' || bytes[i] == '\n') {
+                // CR: the row's first column; LF: the next row (the encoder never scrolls).
+                x = bytes[i] == '\r' ? 0 : x;
+                y += bytes[i] == '\n' ? 1 : 0;
+                ++i;
+                continue;
+            }
             if (bytes[i] != '\x1b') {
                 put(next_code_point(bytes, &i));
                 continue;

@@ -51,6 +51,17 @@ std::vector<std::string> cast_palette()
     return colours;
 }
 
+const AnsiColours& cast_colours()
+{
+    static AnsiColours colours;
+    static bool built = false;
+    if (!built) {
+        ansi_build_colours(&colours, ColourMode::PALETTE, CONSOLE_PALETTE, false);
+        built = true;
+    }
+    return colours;
+}
+
 bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string* error)
 {
     if (!file_.create(path, error)) {
@@ -61,6 +72,10 @@ bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string*
     plan_ = choose_layout(plan_.cells_w, plan_.cells_h, 0, 0, layout);
     screen_ = std::make_unique<AnsiScreen>();
     screen_->sync = false;  // players know nothing of synchronized updates
+    screen_->colours = &cast_colours();
+    // Every changed cell, as the recorder's cells are: a cast replays them
+    // exactly (the live show keeps cells that are nearly as good).
+    screen_->keep_error = 0;
     layout_cells_.assign(LAYOUT_MAX_CELLS, 0);
     encoded_.assign(ANSI_FRAME_MAX_BYTES, 0);
     events_.clear();
@@ -72,8 +87,8 @@ void CastWriter::add_frame(const Pixel* frame, const Cell* cells, double seconds
     TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
                                             : static_cast<TextConverter&>(g_glyph_converter);
     const LayoutCells shown = layout_cells(plan_, frame, cells, converter, layout_cells_.data());
-    const size_t n = ansi_encode_frame(screen_.get(), shown.cells, plan_.cells_w, plan_.cells_h,
-                                       shown.stride, plan_.left, plan_.top, encoded_.data());
+    const size_t n = ansi_encode_frame(screen_.get(), shown.cells, plan_.cells_w, plan_.cells_h, shown.stride,
+                                       plan_.left, plan_.top, encoded_.data());
     if (n == 0) {
         return;
     }

@@ -23,6 +23,11 @@ constexpr const char* CAST_TITLE = "tavrin";
 // "#rrggbb" each.
 std::vector<std::string> cast_palette();
 
+// The live show's colours with the palette set (the cast sends OSC 4): the
+// escape strings and the looks (the recorder's bench and stills keep cells
+// with them as the live show does; a cast sends every changed cell).
+const AnsiColours& cast_colours();
+
 class CastWriter {
 public:
     // Creates path's temporary (record/output_file.h; "-" is standard

@@ -305,6 +305,9 @@ int main(int argc, char** argv)
             first_in_range = frame;
         }
         const bool every = opt.every > 0 && ranged_frame && (frame - first_in_range) % opt.every == 0;
+        if (opt.as_sent) {
+            still_screen_follow(opt);
+        }
         bool still = stills.take(position) || every;
         if (still && !opt.png_dir.empty() && !write_still(opt, frame, position, picture, &error)) {
             return fail(error);

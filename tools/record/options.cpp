@@ -112,6 +112,7 @@ const OptionRow OPTIONS[] = {
     {"--png", true, "--png takes a folder",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->png_dir); }},
     {"--pixels", false, nullptr, [](RecordOptions* o, const char*) { return o->pixels = true; }},
+    {"--as-sent", false, nullptr, [](RecordOptions* o, const char*) { return o->as_sent = true; }},
     {"--layout", true, "--layout takes 1x1, 2x1, 1x2 or 2x2",
      [](RecordOptions* o, const char* v) { return parse_layout(v, &o->layout); }},
     {"--cell", true, "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
@@ -166,6 +167,10 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--from and --to go with --video, --wav, --every, --cast or --web";
         return false;
     }
+    if (o.as_sent && (o.png_dir.empty() || o.pixels)) {
+        *error = "--as-sent goes with --png, not with --pixels";
+        return false;
+    }
     if (o.cast == "-" && (o.summary || o.bench)) {
         *error = "--cast - writes to standard output, which --summary and --bench write to too";
         return false;
@@ -186,7 +191,7 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
 const char* record_usage()
 {
     return "usage: tavrin-record [ascii] [--fps N] [--from ORDER:ROW] [--to ORDER:ROW]\n"
-           "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels]\n"
+           "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels|--as-sent]\n"
            "                      [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
            "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
            "                     [--ffmpeg-timeout SECONDS]\n"
@@ -207,6 +212,8 @@ const char* record_usage()
            "    --at P[,P...]   when the music first reaches each position\n"
            "    --every N       every N-th frame\n"
            "    --pixels        the 80 x 50 picture before conversion, 8 x 8 per pixel\n"
+           "    --as-sent       the cells as the live show leaves them on screen (it\n"
+           "                    keeps cells that are nearly as good)\n"
            "    --layout L      the cells as a terminal shows layout L (default 1x1)\n"
            "    --cell WxH      each cell W x H pixels, 1-64 each (default 8x12)\n"
            "  --video FILE.mp4  video with sound (H.264 + AAC) through ffmpeg\n"

@@ -21,6 +21,7 @@ struct RecordOptions {
     int every = 0;                  // and every N-th frame (0: none)
     std::string png_dir;
     bool pixels = false;            // stills of the frame before conversion
+    bool as_sent = false;           // stills of what the live encoder leaves on screen
     LayoutChoice layout = LayoutChoice::L1X1;  // CAST_DEFAULT_LAYOUT with --cast or --web
     int cell_w = 8;                 // still pixels per cell
     int cell_h = 12;

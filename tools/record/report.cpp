@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "record/cast_writer.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVRIN_ASAN 1
 #elif defined(__has_feature)
@@ -83,6 +85,7 @@ void bench_start(BenchTimes* bench)
 {
     bench->encoded.assign(ANSI_FRAME_MAX_BYTES, 0);
     bench->layout_cells.assign(LAYOUT_MAX_CELLS, 0);
+    bench->targets.assign(LAYOUT_MAX_CELLS, CellTarget{});
     for (LayoutChoice layout : {LayoutChoice::L1X1, LayoutChoice::L2X1, LayoutChoice::L1X2, LayoutChoice::L2X2}) {
         PresentCost cost;
         cost.layout = layout;
@@ -90,6 +93,7 @@ void bench_start(BenchTimes* bench)
         cost.plan.left = 0;  // a terminal of the layout's own size
         cost.plan.top = 0;
         cost.screen = std::make_unique<AnsiScreen>();
+        cost.screen->colours = &cast_colours();  // the palette mode, as the live show in xterm
         bench->present.push_back(std::move(cost));
     }
 }
@@ -101,9 +105,14 @@ void bench_present(BenchTimes* bench)
     for (PresentCost& cost : bench->present) {
         uint64_t t0 = now_ns();
         LayoutCells shown = layout_cells(cost.plan, g_frame, g_cells, converter, bench->layout_cells.data());
+        const CellTarget* targets = nullptr;
+        if (g_color_mode) {
+            layout_targets(cost.plan, g_frame, bench->targets.data());
+            targets = bench->targets.data();
+        }
         cost.cells_ns += now_ns() - t0;
         size_t n = ansi_encode_frame(cost.screen.get(), shown.cells, cost.plan.cells_w, cost.plan.cells_h,
-                                     shown.stride, 0, 0, bench->encoded.data());
+                                     shown.stride, 0, 0, bench->encoded.data(), targets);
         cost.ns += now_ns() - t0;
         cost.bytes += n;
         ++cost.frames;

@@ -38,6 +38,7 @@ struct BenchTimes {
     std::vector<PresentCost> present;
     std::vector<char> encoded;       // ANSI_FRAME_MAX_BYTES
     std::vector<Cell> layout_cells;  // LAYOUT_MAX_CELLS
+    std::vector<CellTarget> targets;  // LAYOUT_MAX_CELLS
 };
 
 uint64_t now_ns();

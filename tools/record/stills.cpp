@@ -1,4 +1,5 @@
-// Stills: the layout's cells come from the presenter, drawn cell by cell.
+// Stills: the layout's cells come from the presenter through the live
+// encoder (what a terminal shows), drawn cell by cell.
 #include "record/stills.h"
 
 #include <cerrno>
@@ -7,7 +8,9 @@
 #include <filesystem>
 
 #include "core/globals.h"
+#include "platform/terminal/ansi_encoder.h"
 #include "png/png_writer.h"
+#include "record/cast_writer.h"
 #include "record/cell_image.h"
 #include "record/output_file.h"
 #include "shell/presenter.h"
@@ -27,6 +30,31 @@ bool StillPicker::take(MusicPosition p)
         }
     }
     return hit;
+}
+
+static AnsiScreen g_still_screen;
+static char g_still_bytes[ANSI_FRAME_MAX_BYTES];
+static LayoutPlan g_still_plan;
+
+void still_screen_follow(const RecordOptions& options)
+{
+    static Cell layout_out[LAYOUT_MAX_CELLS];
+    if (g_still_screen.colours == nullptr) {
+        g_still_screen.colours = &cast_colours();
+        // A window of the layout's own size: the picture fills it from the top left.
+        g_still_plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, options.layout);
+        g_still_plan.left = 0;
+        g_still_plan.top = 0;
+    }
+    TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
+                                            : static_cast<TextConverter&>(g_glyph_converter);
+    static CellTarget targets[LAYOUT_MAX_CELLS];
+    LayoutCells shown = layout_cells(g_still_plan, g_frame, g_cells, converter, layout_out);
+    if (g_color_mode) {
+        layout_targets(g_still_plan, g_frame, targets);
+    }
+    ansi_encode_frame(&g_still_screen, shown.cells, g_still_plan.cells_w, g_still_plan.cells_h, shown.stride, 0, 0,
+                      g_still_bytes, g_color_mode ? targets : nullptr);
 }
 
 bool prepare_stills_folder(const std::string& dir, std::string* error)
@@ -58,11 +86,16 @@ bool write_still(const RecordOptions& options, uint64_t frame, MusicPosition pos
         // The whole picture, as a window of the layout's own size shows it.
         static Cell layout_out[LAYOUT_MAX_CELLS];
         LayoutPlan plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, options.layout);
-        TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
-                                                : static_cast<TextConverter&>(g_glyph_converter);
-        LayoutCells shown = layout_cells(plan, g_frame, g_cells, converter, layout_out);
-        draw_cell_block(shown.cells, plan.cells_w, plan.cells_h, shown.stride, options.cell_w, options.cell_h,
-                        picture);
+        if (options.as_sent) {
+            draw_cell_block(g_still_screen.shown, plan.cells_w, plan.cells_h, plan.cells_w, options.cell_w,
+                            options.cell_h, picture);
+        } else {
+            TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
+                                                    : static_cast<TextConverter&>(g_glyph_converter);
+            LayoutCells shown = layout_cells(plan, g_frame, g_cells, converter, layout_out);
+            draw_cell_block(shown.cells, plan.cells_w, plan.cells_h, shown.stride, options.cell_w, options.cell_h,
+                            picture);
+        }
         w = plan.cells_w * options.cell_w;
         h = plan.cells_h * options.cell_h;
     }

@@ -87,8 +87,11 @@ bool console_ready();
 // Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
 // its top-left cell at the 0-based terminal column left and row top: one
 // write() of only the cells that changed, and the status question. Skipped
-// (nothing sent, nothing forgotten) while console_ready() is false.
-void present_cells(const Cell* cells, int w, int h, int stride, int left, int top);
+// (nothing sent, nothing forgotten) while console_ready() is false. targets
+// (w x h, w per row, or null): the colours each cell stands for, so cells
+// nearly as good may stay.
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
+                   const CellTarget* targets = nullptr);
 
 // Clears the terminal and shows one line of text at its top left; sends
 // nothing again until the window changes or a picture was shown.

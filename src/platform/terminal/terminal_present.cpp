@@ -86,13 +86,14 @@ bool console_ready()
     return !keys_escape_waiting() && flow_may_send(tty_now_ns());
 }
 
-void present_cells(const Cell* cells, int w, int h, int stride, int left, int top)
+void present_cells(const Cell* cells, int w, int h, int stride, int left, int top,
+                   const CellTarget* targets)
 {
     if (!console_ready()) {
         return;
     }
     g_notice_shown = false;
-    size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out);
+    size_t n = ansi_encode_frame(&g_screen, cells, w, h, stride, left, top, g_out, targets);
     if (n > 0 && flow_frame(tty_now_ns(), n)) {
         std::memcpy(g_out + n, STATUS_QUESTION, STATUS_QUESTION_LEN);
         n += STATUS_QUESTION_LEN;

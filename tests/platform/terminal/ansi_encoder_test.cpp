@@ -37,7 +37,7 @@ TEST(AnsiEncoder, FirstFrameClearsAndSendsEverything)
     // red (only the background changes), then 'A' grey on blue.
     std::vector<Cell> cells = {cell(0x4C, 219), cell(0x4C, 176), cell(0x17, 'A')};
     EXPECT_EQ(encode(screen, cells, 3, 1),
-              BEGIN + CLEAR + "\x1b[1;1H" + "\x1b[91;101m \x1b[41m\xe2\x96\x91" +
+              BEGIN + CLEAR + "\x1b[1H" + "\x1b[91;101m \x1b[41m\xe2\x96\x91" +
                   "\x1b[37;44mA" + END);
 }
 
@@ -69,7 +69,7 @@ TEST(AnsiEncoder, ShortGapsWithTheSameColourAreResent)
     cells[0] = cell(0x07, 'b');
     cells[2] = cell(0x07, 'c');  // one unchanged 'a' between: "a" is shorter than ESC[C
     cells[8] = cell(0x07, 'd');  // five unchanged cells: ESC[5C is shorter
-    EXPECT_EQ(encode(screen, cells, 9, 1), BEGIN + "\x1b[1;1H\x1b[37;40mbac\x1b[5Cd" + END);
+    EXPECT_EQ(encode(screen, cells, 9, 1), BEGIN + "\x1b[1H\x1b[37;40mbac\x1b[5Cd" + END);
 }
 
 TEST(AnsiEncoder, ColourRunsSendOnlyWhatChanged)
@@ -83,7 +83,7 @@ TEST(AnsiEncoder, ColourRunsSendOnlyWhatChanged)
         cell(0x01, ' '),                   // both change: blue on black
     };
     EXPECT_EQ(encode(screen, cells, 6, 1),
-              BEGIN + CLEAR + "\x1b[1;1H\x1b[30;44m  \x1b[91m \x1b[104m  \x1b[34;40m " + END);
+              BEGIN + CLEAR + "\x1b[1H\x1b[30;44m  \x1b[91m \x1b[104m  \x1b[34;40m " + END);
 }
 
 TEST(AnsiEncoder, RepaintAfterForgetOrMoveOrResize)
@@ -97,10 +97,10 @@ TEST(AnsiEncoder, RepaintAfterForgetOrMoveOrResize)
         std::string expected;
     } cases[] = {
         {"forgotten", 2, 2, 0, 0, true,
-         BEGIN + CLEAR + "\x1b[1;1H" + all + "\x1b[2;1Hzz" + END},
+         BEGIN + CLEAR + "\x1b[1H" + all + "\r\nzz" + END},
         {"moved", 2, 2, 3, 1, false,
          BEGIN + CLEAR + "\x1b[2;4H" + all + "\x1b[3;4Hzz" + END},
-        {"resized", 4, 1, 0, 0, false, BEGIN + CLEAR + "\x1b[1;1H" + all + "zz" + END},
+        {"resized", 4, 1, 0, 0, false, BEGIN + CLEAR + "\x1b[1H" + all + "zz" + END},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST(AnsiEncoder, SolidCellsAreSentAsSpaces)
         SCOPED_TRACE(c.name);
         AnsiScreen screen;
         std::string bytes = encode(screen, c.cells, static_cast<int>(c.cells.size()), 1);
-        EXPECT_EQ(bytes, BEGIN + CLEAR + "\x1b[1;1H" + c.expected + END);
+        EXPECT_EQ(bytes, BEGIN + CLEAR + "\x1b[1H" + c.expected + END);
         EXPECT_EQ(bytes.find("\xe2\x96\x88"), std::string::npos) << "full block glyph sent";
     }
 }
@@ -157,7 +157,7 @@ TEST(AnsiEncoder, SolidCellsThatLookAlikeSendNothing)
 {
     AnsiScreen screen;
     std::vector<Cell> cells = {cell(0x04, 219), cell(0x44, 176), cell(0x44, ' ')};
-    EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + CLEAR + "\x1b[1;1H\x1b[31;41m   " + END);
+    EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + CLEAR + "\x1b[1H\x1b[31;41m   " + END);
     cells = {cell(0x44, 177), cell(0x74, 219), cell(0x14, 219)};
     EXPECT_EQ(encode(screen, cells, 3, 1), "");
     EXPECT_EQ(ansi_clean_cell(cell(0x4C, 219)), cell(0xCC, ' '));
@@ -194,7 +194,7 @@ TEST(AnsiEncoder, HalfBlocksSwapForFree)
         SCOPED_TRACE(c.name);
         AnsiScreen screen;
         const int w = static_cast<int>(c.cells.size());
-        EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1;1H" + c.sent + END);
+        EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1H" + c.sent + END);
     }
 
     AnsiScreen screen;
@@ -212,7 +212,7 @@ TEST(AnsiEncoder, DoubleWidthRows)
     std::vector<Cell> cells(ANSI_MAX_CELLS, cell(0x07, '.'));
     cells[ANSI_MAX_CELLS - 1] = cell(0x07, '#');
     std::string all = encode(screen, cells, ANSI_MAX_W, ANSI_MAX_H);
-    EXPECT_NE(all.find("\x1b[50;1H" + std::string(ANSI_MAX_W - 1, '.') + "#"), std::string::npos);
+    EXPECT_NE(all.find("\r\n" + std::string(ANSI_MAX_W - 1, '.') + "#" + END), std::string::npos);
     cells[ANSI_MAX_CELLS - 1] = cell(0x07, '!');
     EXPECT_EQ(encode(screen, cells, ANSI_MAX_W, ANSI_MAX_H), BEGIN + "\x1b[50;160H\x1b[37;40m!" + END);
 }
@@ -234,7 +234,7 @@ TEST(AnsiEncoder, ConsoleColoursSwapRedAndBlue)
         AnsiScreen screen;
         std::vector<Cell> cells = {cell(c.console << 4 | c.console, ' ')};
         EXPECT_EQ(encode(screen, cells, 1, 1),
-                  BEGIN + CLEAR + "\x1b[1;1H\x1b[" + c.fg + ";" + c.bg + "m " + END);
+                  BEGIN + CLEAR + "\x1b[1H\x1b[" + c.fg + ";" + c.bg + "m " + END);
     }
 }
 
@@ -306,7 +306,7 @@ TEST(AnsiEncoder, PaletteHoldsTheConsoleColours)
     EXPECT_EQ(seq, want);
 }
 
-// A terminal model for what the encoder sends: CUP, CUF, SGR 0/30-37/40-47/
+// A terminal model for what the encoder sends: CR, LF, CUP, CUF, SGR 0/30-37/40-47/
 // 90-97/100-107, ED 2, private modes, UTF-8 text. Keeps colours as console
 // attributes again, so the screen can be compared with the cells.
 struct ModelTerminal {
@@ -353,6 +353,16 @@ struct ModelTerminal {
                     continue;
                 }
                 csi(final, params, any);
+                continue;
+            }
+            if (b == '\r') {
+                x = 0;
+                ++i;
+                continue;
+            }
+            if (b == '\n') {
+                y = y < rows - 1 ? y + 1 : (bad = true, y);  // the encoder never scrolls
+                ++i;
                 continue;
             }
             int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
@@ -538,7 +548,7 @@ TEST(AnsiEncoder, ColourModesSendTheirOwnCodes)
         SCOPED_TRACE(c.name);
         AnsiScreen screen;
         screen.colours = &built_colours(c.mode, c.blend);
-        EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + c.clear + "\x1b[1;1H" + c.expected + END);
+        EXPECT_EQ(encode(screen, cells, 3, 1), BEGIN + c.clear + "\x1b[1H" + c.expected + END);
     }
 }
 
@@ -551,12 +561,12 @@ TEST(AnsiEncoder, BlendedShadesAreSolidColours)
     screen.colours = &built_colours(ColourMode::RGB, true);
     std::vector<Cell> cells = {cell(0x4C, 176), cell(0x4C, 176), cell(0x4C, 177), cell(0x4C, 178)};
     EXPECT_EQ(encode(screen, cells, 4, 1),
-              BEGIN + "\x1b[0;48;2;0;0;0m\x1b[2J\x1b[1;1H\x1b[48;2;190;21;21m  " +
+              BEGIN + "\x1b[0;48;2;0;0;0m\x1b[2J\x1b[1H\x1b[48;2;190;21;21m  " +
                   "\x1b[48;2;212;42;42m \x1b[48;2;233;63;63m " + END);
     cells[0] = cell(0x4C, 178);
     cells[2] = cell(0x4C, 176);
     EXPECT_EQ(encode(screen, cells, 4, 1),
-              BEGIN + "\x1b[1;1H\x1b[48;2;233;63;63m \x1b[C\x1b[48;2;190;21;21m " + END);
+              BEGIN + "\x1b[1H\x1b[48;2;233;63;63m \x1b[C\x1b[48;2;190;21;21m " + END);
     EXPECT_EQ(encode(screen, cells, 4, 1), "");
 }
 
@@ -586,8 +596,8 @@ TEST(AnsiEncoder, BorderIsPaintedOnFullRepaints)
     screen.window_h = 4;
     std::vector<Cell> cells(2 * 2, cell(0x07, 'z'));
     EXPECT_EQ(encode(screen, cells, 2, 2, 3, 1),
-              BEGIN + CLEAR + "\x1b[1;1H      " + "\x1b[2;1H   \x1b[2;6H " + "\x1b[3;1H   \x1b[3;6H " +
-                  "\x1b[4;1H      " + "\x1b[2;4H\x1b[37;40mzz\x1b[3;4Hzz" + END);
+              BEGIN + CLEAR + "\x1b[1H      " + "\x1b[2H   \x1b[2;6H " + "\x1b[3H   \x1b[3;6H " +
+                  "\x1b[4H      " + "\x1b[2;4H\x1b[37;40mzz\x1b[3;4Hzz" + END);
     cells[0] = cell(0x07, 'y');
     EXPECT_EQ(encode(screen, cells, 2, 2, 3, 1), BEGIN + "\x1b[2;4H\x1b[37;40my" + END);
     // A window larger than the painted area: the border stops at 400 x 200.
@@ -599,8 +609,8 @@ TEST(AnsiEncoder, BorderIsPaintedOnFullRepaints)
     size_t n = ansi_encode_frame(&large, frame.data(), FRAME_W, FRAME_H, FRAME_W, 460, 475, out);
     std::string bytes(out, n);
     EXPECT_LE(n, ANSI_FRAME_MAX_BYTES);
-    EXPECT_NE(bytes.find("\x1b[200;1H" + std::string(400, ' ') + "\x1b["), std::string::npos);
-    EXPECT_EQ(bytes.find("\x1b[201;1H"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[200H" + std::string(400, ' ') + "\x1b["), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1b[201H"), std::string::npos);
 }
 
 // The worst case of the 24-bit mode fits the buffer too, border included:
@@ -609,6 +619,7 @@ TEST(AnsiEncoder, WorstCase24BitFitsTheBuffer)
 {
     AnsiScreen screen;
     screen.colours = &built_colours(ColourMode::RGB, false);
+    screen.keep_error = 0;  // exact: no shade may stand in for its complement
     screen.window_w = 400;
     screen.window_h = 200;
     std::vector<Cell> cells(ANSI_MAX_CELLS);
@@ -619,4 +630,114 @@ TEST(AnsiEncoder, WorstCase24BitFitsTheBuffer)
     size_t n = ansi_encode_frame(&screen, cells.data(), ANSI_MAX_W, ANSI_MAX_H, ANSI_MAX_W, 65000, 65000, out);
     EXPECT_LE(n, ANSI_FRAME_MAX_BYTES);
     EXPECT_GT(n, static_cast<size_t>(ANSI_MAX_CELLS) * 36);
+}
+
+static const AnsiColours& palette_with_looks()
+{
+    static AnsiColours colours;
+    ansi_build_colours(&colours, ColourMode::PALETTE, CONSOLE_PALETTE, false);
+    return colours;
+}
+
+static CellTarget grey_target(int level)
+{
+    const int32_t c = level | level << 8 | level << 16;
+    return {{c, c, c, c}};
+}
+
+// Cursor moves: column 1 left out of CUP; the next row by CR LF, and CR, LF
+// and a move right where that is shorter than CUP (two-digit rows).
+TEST(AnsiEncoder, CursorMovesTakeTheShortestForm)
+{
+    AnsiScreen screen;
+    std::vector<Cell> cells(4 * 4, cell(0x07, '.'));
+    encode(screen, cells, 4, 4, 0, 10);
+    cells[0 * 4 + 0] = cell(0x07, 'a');  // terminal row 11, column 1
+    cells[1 * 4 + 0] = cell(0x07, 'b');  // the next row's start: CR LF
+    cells[2 * 4 + 1] = cell(0x07, 'c');  // the next row, column 2: CR LF ESC[C beats ESC[13;2H
+    cells[3 * 4 + 3] = cell(0x07, 'd');  // the last row's end
+    EXPECT_EQ(encode(screen, cells, 4, 4, 0, 10),
+              BEGIN + "\x1b[11H\x1b[37;40ma\r\nb\r\n\x1b[Cc\x1b[14;4Hd" + END);
+}
+
+// With looks and targets: a cell that shows its target about as well as the
+// new choice stays; one that shows it clearly worse is sent. A cell the pen
+// already draws stands in for a new cell when it shows the target as well.
+TEST(AnsiEncoder, KeepsCellsNearlyAsGoodAndLetsThePenStandIn)
+{
+    AnsiScreen screen;
+    screen.colours = &palette_with_looks();
+    std::vector<Cell> cells(4, cell(0x00, ' '));
+    std::vector<CellTarget> targets(4, grey_target(0));
+    static char out[ANSI_FRAME_MAX_BYTES];
+    ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+
+    // 0: light grey light shade (10) for grey 2: black (error 4 x 3 x 4) is
+    //    better than the shade (4 x 3 x 64): kept.
+    // 1: white for white: sent.
+    // 2: light shade for grey 10: black is 4 x 3 x 100 worse: sent.
+    // 3: white medium shade on black (31) for grey 31: the dark shade of
+    //    light grey on black (31 too), which the pen draws, stands in.
+    cells = {cell(0x07, 176), cell(0xFF, ' '), cell(0x07, 176), cell(0x0F, 177)};
+    targets = {grey_target(2), grey_target(63), grey_target(10), grey_target(31)};
+    size_t n = ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+    EXPECT_EQ(std::string(out, n),
+              BEGIN + "\x1b[1;2H\x1b[97;107m \x1b[37;40m\xe2\x96\x91\xe2\x96\x93" + END);
+    EXPECT_EQ(screen.shown[0], cell(0x00, ' '));
+    EXPECT_EQ(screen.shown[3], cell(0x07, 178)) << "what the pen drew";
+
+    // With no keep error every cell goes out as the converter chose it.
+    AnsiScreen exact;
+    exact.colours = &palette_with_looks();
+    exact.keep_error = 0;
+    ansi_encode_frame(&exact, std::vector<Cell>(4, cell(0x00, ' ')).data(), 4, 1, 4, 0, 0, out);
+    n = ansi_encode_frame(&exact, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+    EXPECT_EQ(std::string(out, n), BEGIN + "\x1b[1H\x1b[37;40m\xe2\x96\x91\x1b[107m \x1b[40m\xe2\x96\x91" +
+                                       "\x1b[97m\xe2\x96\x92" + END);
+}
+
+// Lossy frames replayed on the terminal model: whatever the encoder keeps or
+// stands in, the screen ends exactly as screen.shown says.
+TEST(AnsiEncoder, ReplayedLossyFramesShowWhatTheEncoderBelieves)
+{
+    const int w = 40, h = 12, cols = 44, rows = 14, ox = 2, oy = 1;
+    ModelTerminal term(cols, rows);
+    AnsiScreen screen;
+    screen.colours = &palette_with_looks();
+    screen.keep_error = 400;
+    std::mt19937 rng(777);
+    std::vector<Cell> cells(static_cast<size_t>(w * h));
+    std::vector<CellTarget> targets(cells.size());
+    const uint8_t chars[] = {219, 176, 177, 178, ' ', 220, 221, 222, 223, 'k'};
+    const uint8_t attrs[] = {0x07, 0x70, 0x0F, 0x4C, 0xC4, 0x19, 0x91, 0x00, 0xFF, 0x17};
+    static char out[ANSI_FRAME_MAX_BYTES];
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        const int changes = frame == 0 ? w * h : static_cast<int>(rng() % 200);
+        for (int k = 0; k < changes; ++k) {
+            const size_t i = frame == 0 ? static_cast<size_t>(k) : rng() % cells.size();
+            cells[i] = cell(attrs[rng() % sizeof attrs], chars[rng() % sizeof chars]);
+            for (int32_t& q : targets[i].quarter) {
+                q = static_cast<int32_t>(rng() % 64 | (rng() % 64) << 8 | (rng() % 64) << 16);
+            }
+        }
+        if (frame == 40) {
+            ansi_forget(&screen);
+        }
+        size_t n = ansi_encode_frame(&screen, cells.data(), w, h, w, ox, oy, out, targets.data());
+        term.feed(std::string(out, n));
+        ASSERT_FALSE(term.bad);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const Cell s = screen.shown[y * w + x];
+                const int t = (y + oy) * cols + x + ox;
+                ASSERT_EQ(term.text[t], CP437_TO_UNICODE[s & 0xFF]) << x << "," << y;
+                if ((s >> 12) == ((s >> 8) & 15)) {
+                    ASSERT_EQ(term.attr[t] >> 4, s >> 12) << x << "," << y;
+                } else {
+                    ASSERT_EQ(term.attr[t], s >> 8) << x << "," << y;
+                }
+            }
+        }
+    }
 }

@@ -204,7 +204,7 @@ TEST(Terminal, PictureLayoutBySize)
         int cols, rows;
         std::string picture;  // expected first row of the picture, with its position
     } cases[] = {
-        {"exact", 80, 50, "\x1b[1;1H" + row80},
+        {"exact", 80, 50, "\x1b[1H" + row80},
         {"centred", 100, 60, "\x1b[6;11H" + row80},
         {"odd margins", 83, 53, "\x1b[2;2H" + row80},
         // Half size: the converters' 2 x 2 cells of the (black) frame, 40 wide.
@@ -265,11 +265,12 @@ TEST(Terminal, TallCellsGetSquarePixels)
     } cases[] = {
         {"170x52, 8x16: double width", 170, 52, 8, 16,
          "\x1b[2;6H\x1b[97;44m" + std::string(160, 'A'), std::string(161, 'A')},
-        {"80x50, 8x16: pairs", 80, 50, 8, 16, "\x1b[13;1H" + white_row, "AA"},
-        {"80x50, cells not said: pairs", 80, 50, 0, 0, "\x1b[13;1H" + white_row, "AA"},
-        {"80x24, 7x14: pairs, 24 rows", 80, 24, 7, 14, "\x1b[1;1H" + white_row, "AA"},
-        // Two rows short (a tmux pane under its status line): 23 rows of pairs.
-        {"80x23, cells not said: pairs, 23 rows", 80, 23, 0, 0, "\x1b[23;1H" + std::string(80, ' '), "\x1b[24;"},
+        {"80x50, 8x16: pairs", 80, 50, 8, 16, "\x1b[13H" + white_row, "AA"},
+        {"80x50, cells not said: pairs", 80, 50, 0, 0, "\x1b[13H" + white_row, "AA"},
+        {"80x24, 7x14: pairs, 24 rows", 80, 24, 7, 14, "\x1b[1H" + white_row, "AA"},
+        // Two rows short (a tmux pane under its status line): 23 rows of pairs,
+        // the rows after the first reached by CR LF (the tty may add a CR).
+        {"80x23, cells not said: pairs, 23 rows", 80, 23, 0, 0, "\x1b[1H" + white_row, "\x1b[24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +280,9 @@ TEST(Terminal, TallCellsGetSquarePixels)
         ASSERT_EQ(WEXITSTATUS(status), 0);
         EXPECT_NE(out.find(c.picture), std::string::npos);
         EXPECT_EQ(out.find(c.after), std::string::npos);
+        if (c.rows == 23) {
+            EXPECT_EQ(count(out, "\n" + std::string(80, ' ')), 22u) << "rows 2 to 23";
+        }
         EXPECT_EQ(out.find("\xe2\x96\x88"), std::string::npos) << "full block glyph sent";
     }
 }

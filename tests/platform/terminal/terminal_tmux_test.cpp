@@ -883,6 +883,9 @@ static ColumnSpan printed_columns(const std::string& bytes)
                 border_pen = params.size() >= 2 && params[0] == 0;
             }
             i = j + 1;
+        } else if (b == '\r') {
+            x = 0;  // CR LF: the next row's first column
+            ++i;
         } else if (b < 0x20) {
             ++i;
         } else if (border_pen && b == ' ') {
