@@ -325,6 +325,15 @@ def picture_frames(chunks, cols, rows):
         for m in TOKEN.finditer(text, a, b):
             ch = m.group(3)
             if ch is not None:
+                # The encoder reaches the next row by CR LF where that is shortest.
+                if ch == "\r":
+                    x = 0
+                    continue
+                if ch == "\n":
+                    y += 1
+                    continue
+                if ch < " ":
+                    continue
                 if 0 <= y < rows and 0 <= x < cols:
                     cover = COVER.get(ch, 0.3)
                     value = BRIGHT[bg] * (1 - cover) + BRIGHT[fg] * cover
