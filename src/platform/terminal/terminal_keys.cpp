@@ -48,7 +48,9 @@ void keys_take_early(const uint8_t* bytes, int n)
     decode_input(bytes, n, &g_early_keys, &g_early_stop);
 }
 
-void keys_take_waiting()
+// Reads and decodes the input waiting now (KEY_READ_MAX bytes at most),
+// adding its keys to *keys and a stop to *stop; returns the bytes read.
+static int read_waiting(int* keys, bool* stop)
 {
     uint8_t buffer[KEY_READ_CHUNK];
     int taken = 0;
@@ -62,8 +64,14 @@ void keys_take_waiting()
             break;
         }
         taken += n;
-        decode_input(buffer, n, &g_early_keys, &g_early_stop);
+        decode_input(buffer, n, keys, stop);
     }
+    return taken;
+}
+
+void keys_take_waiting()
+{
+    read_waiting(&g_early_keys, &g_early_stop);
 }
 
 void keys_new_round()
@@ -93,20 +101,7 @@ int poll_keys(bool* stop)
     *stop = g_early_stop;
     g_early_keys = 0;
     g_early_stop = false;
-    uint8_t buffer[KEY_READ_CHUNK];
-    int taken = 0;
-    while (taken < KEY_READ_MAX) {
-        pollfd p = {g_in_fd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) {
-            break;
-        }
-        const int n = tty_read_input(p, buffer, KEY_READ_CHUNK);
-        if (n <= 0) {
-            break;
-        }
-        taken += n;
-        decode_input(buffer, n, &keys, stop);
-    }
+    const int taken = read_waiting(&keys, stop);
     const bool due = answer_due();
     const int64_t idle = tty_now_ns() - g_last_input_ns;
     if (taken < KEY_READ_MAX && key_decoder_escape_pending(g_decoder)) {
