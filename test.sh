@@ -22,13 +22,18 @@ done
 if [ "$all" -eq 1 ]; then
   ensure_packages $BUILD_PACKAGES $TEST_PACKAGES $FULL_TEST_PACKAGES
   labels=()
+  jobs=$(nproc)
 else
   ensure_packages $BUILD_PACKAGES $TEST_PACKAGES
   labels=(-L quick)
+  # Most quick tests wait on a terminal, a pty or real time rather than the
+  # CPU: twice as many at once as cores. The full run keeps one a core, as
+  # its soaks keep the CPU busy beside the tests that time the terminal.
+  jobs=$((2 * $(nproc)))
 fi
 build_tree build
 generate_data build
-(cd build && ctest --output-on-failure -j"$(nproc)" "${labels[@]}") || die "tests failed (build/)"
+(cd build && ctest --output-on-failure -j"$jobs" "${labels[@]}") || die "tests failed (build/)"
 
 if [ "$all" -eq 1 ]; then
   build_tree build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_SANITIZE=ON -DTAVRIN_BENCH=OFF

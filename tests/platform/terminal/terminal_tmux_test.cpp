@@ -206,6 +206,16 @@ public:
         });
     }
 
+    // The show has drawn: its title is set and colour is on the screen (the
+    // alternate screen comes on before the start-up questions are answered).
+    bool wait_for_picture() const
+    {
+        return wait_for([&] {
+            return display("#{pane_title}") == "tavrin - Alt+Enter please" &&
+                   capture(true).find("\x1b[") != std::string::npos;
+        });
+    }
+
     bool wait_for_exit(const std::string& status, int timeout_ms = 5000) const
     {
         return wait_for([&] { return capture(false).find("EXIT=" + status) != std::string::npos; },
@@ -261,6 +271,7 @@ TEST(TerminalTmux, ShowsPictureIgnoresCursorKeysAndEndsOnEsc)
         SCOPED_TRACE(c.name);
         ShowPane pane(c.cols, c.rows, c.args);
         ASSERT_TRUE(pane.wait_for_show());
+        EXPECT_TRUE(pane.wait_for_picture());
         EXPECT_EQ(pane.display("#{cursor_flag}"), "0");
         EXPECT_EQ(pane.display("#{pane_title}"), "tavrin - Alt+Enter please");
         std::string screen = pane.capture(true);
