@@ -1,10 +1,13 @@
-// Command-line parsing for the show. Values are checked before anything loads;
-// a bad one, or an unknown option, is a one-line error and exit status 2 (see
-// startup.cpp).
+// Command-line parsing for the show, by the rules of shell/arg_parse.h. Values
+// are checked before anything loads; a bad one, or an unknown option, is a
+// one-line error and exit status 2 (see startup.cpp).
 #include "shell/options.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "shell/arg_parse.h"
 
 #ifndef TAVRIN_VERSION
 #define TAVRIN_VERSION "unknown"
@@ -52,47 +55,6 @@ const char* layout_name(LayoutChoice layout)
     return "auto";
 }
 
-// A whole decimal number in [low, high]; no sign, no spaces, no trailing text.
-static bool parse_int_in(const char* text, int low, int high, int* out)
-{
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return false;
-    }
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (*end != '\0' || v < low || v > high) {
-        return false;
-    }
-    *out = static_cast<int>(v);
-    return true;
-}
-
-// "--name VALUE" or "--name=VALUE": returns the value (null when missing) and
-// moves *i past it; returns null and leaves *matched false for other arguments.
-static const char* option_value(const char* name, int argc, char** argv, int* i, bool* matched)
-{
-    const char* arg = argv[*i];
-    size_t len = std::strlen(name);
-    if (std::strncmp(arg, name, len) != 0) {
-        *matched = false;
-        return nullptr;
-    }
-    if (arg[len] == '=') {
-        *matched = true;
-        return arg + len + 1;
-    }
-    if (arg[len] != '\0') {
-        *matched = false;  // "--fpsx" is some other word
-        return nullptr;
-    }
-    *matched = true;
-    if (*i + 1 >= argc) {
-        return nullptr;
-    }
-    *i += 1;
-    return argv[*i];
-}
-
 bool ascii_requested(int argc, char** argv)
 {
     bool found = false;
@@ -104,39 +66,49 @@ bool ascii_requested(int argc, char** argv)
     return found;
 }
 
+namespace {
+
+enum ShowOption { OPT_HELP, OPT_HELP_SHORT, OPT_VERSION, OPT_FPS, OPT_LAYOUT, OPT_COLOR, OPT_SHADES, OPT_RESIZE, OPT_MUTE };
+
+const OptionSpec SHOW_OPTIONS[] = {
+    {"--help", false, false},  {"-h", false, false},      {"--version", false, false},
+    {"--fps", true, false},    {"--layout", true, false}, {"--color", true, false},
+    {"--shades", true, false}, {"--resize", false, false}, {"--mute", false, false},
+};
+
+std::string not_value(const char* value)
+{
+    return ", not '" + shown_value(value ? value : "") + "'";
+}
+
+}  // namespace
+
 bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* error)
 {
     *out = ShowOptions{};
     out->ascii = ascii_requested(argc, argv);
-    bool options_end = false;  // after "--" every word is a word, whatever it starts with
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "ascii") == 0 || options_end) {
-            continue;
-        }
-        if (std::strcmp(argv[i], "--") == 0) {
-            options_end = true;
-            continue;
-        }
-        bool matched = false;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    std::vector<ArgItem> items;
+    if (!split_args(argc, argv, SHOW_OPTIONS, std::size(SHOW_OPTIONS), &items, error)) {
+        return false;
+    }
+    // Words ("ascii" among them) are ignored here, as the show always did.
+    for (const ArgItem& item : items) {
+        const char* value = item.value;
+        switch (item.option) {
+        case OPT_HELP:
+        case OPT_HELP_SHORT:
             out->help = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
+            break;
+        case OPT_VERSION:
             out->version = true;
-            continue;
-        }
-        const char* value = option_value("--fps", argc, argv, &i, &matched);
-        if (matched) {
-            if (!parse_int_in(value, 0, MAX_FPS, &out->fps)) {
-                *error = std::string("--fps takes a whole number from 0 (unpaced) to 1000, not '") +
-                         (value ? value : "") + "'";
+            break;
+        case OPT_FPS:
+            if (!parse_whole_number(value, 0, MAX_FPS, &out->fps)) {
+                *error = "--fps takes a whole number from 0 (unpaced) to 1000" + not_value(value);
                 return false;
             }
-            continue;
-        }
-        value = option_value("--layout", argc, argv, &i, &matched);
-        if (matched) {
+            break;
+        case OPT_LAYOUT: {
             bool known = false;
             for (const auto& entry : LAYOUT_NAMES) {
                 if (value != nullptr && std::strcmp(value, entry.name) == 0) {
@@ -145,14 +117,12 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
                 }
             }
             if (!known) {
-                *error = std::string("--layout takes 1x1, 2x1, 1x2, 2x2 or auto, not '") +
-                         (value ? value : "") + "'";
+                *error = "--layout takes 1x1, 2x1, 1x2, 2x2 or auto" + not_value(value);
                 return false;
             }
-            continue;
+            break;
         }
-        value = option_value("--color", argc, argv, &i, &matched);
-        if (matched) {
+        case OPT_COLOR: {
             bool known = false;
             for (const auto& entry : COLOUR_NAMES) {
                 if (value != nullptr && std::strcmp(value, entry.name) == 0) {
@@ -162,14 +132,12 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
                 }
             }
             if (!known) {
-                *error = std::string("--color takes auto, palette, rgb, 256 or 16, not '") +
-                         (value ? value : "") + "'";
+                *error = "--color takes auto, palette, rgb, 256 or 16" + not_value(value);
                 return false;
             }
-            continue;
+            break;
         }
-        value = option_value("--shades", argc, argv, &i, &matched);
-        if (matched) {
+        case OPT_SHADES:
             if (value != nullptr && std::strcmp(value, "glyph") == 0) {
                 out->console.shades = ShadeChoice::GLYPH;
             } else if (value != nullptr && std::strcmp(value, "blend") == 0) {
@@ -177,24 +145,19 @@ bool parse_show_options(int argc, char** argv, ShowOptions* out, std::string* er
             } else if (value != nullptr && std::strcmp(value, "auto") == 0) {
                 out->console.shades = ShadeChoice::AUTO;
             } else {
-                *error = std::string("--shades takes auto, glyph or blend, not '") + (value ? value : "") + "'";
+                *error = "--shades takes auto, glyph or blend" + not_value(value);
                 return false;
             }
-            continue;
-        }
-        if (std::strcmp(argv[i], "--resize") == 0) {
+            break;
+        case OPT_RESIZE:
             out->console.resize = true;
-            continue;
-        }
-        if (std::strcmp(argv[i], "--mute") == 0) {
+            break;
+        case OPT_MUTE:
             out->mute = true;
-            continue;
+            break;
+        default:
+            break;
         }
-        if (argv[i][0] == '-') {
-            *error = std::string("unknown option ") + argv[i];
-            return false;
-        }
-        // Other words are ignored without a message, as the show always did.
     }
     const ColourChoice colour = out->console.colour;
     if (out->console.shades == ShadeChoice::BLEND && colour != ColourChoice::AUTO &&

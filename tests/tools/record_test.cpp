@@ -318,3 +318,48 @@ TEST(Recorder, OptionErrorsAreOneLine)
         EXPECT_EQ(r.output, "tavrin-record: " + c.reason + "; see tavrin-record --help\n");
     }
 }
+
+// The show and the recorder read options by one set of rules: a number is
+// digits alone, "--name=VALUE" is "--name VALUE", "--" ends the options, and
+// an error line quotes at most about 60 characters of what was given. Each
+// case runs both programs, ending in --version so a good line prints it.
+TEST(Recorder, BothProgramsReadOptionsByOneSetOfRules)
+{
+    const std::string long_value(131072, '9');
+    const struct {
+        const char* name;
+        std::string args;
+        int status;
+    } cases[] = {
+        {"number", "--fps 30 --version", 0},
+        {"number joined", "--fps=30 --version", 0},
+        {"leading space", "--fps ' 30' --version", 2},
+        {"leading plus", "--fps +30 --version", 2},
+        {"trailing space", "--fps '30 ' --version", 2},
+        {"sign inside", "--fps=-30 --version", 2},
+        {"double dash ends the options", "--version --", 0},
+        {"a flag given a value", "--version=1", 2},
+        {"a lone dash", "- --version", 2},
+        {"a huge number", "--fps " + long_value + " --version", 2},
+        {"a huge unknown option", "--" + long_value + " --version", 2},
+    };
+    for (const char* program : {"tavrin", "tavrin-record"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(program) + ": " + c.name);
+            const CommandResult r = run_command(shell_quote((build_dir() / program).string()) + " " + c.args +
+                                                " </dev/null 2>&1");
+            EXPECT_EQ(r.status, c.status) << r.output.substr(0, 300);
+            if (c.status == 0) {
+                EXPECT_EQ(r.output.rfind(std::string(program) + " ", 0), 0u) << r.output.substr(0, 300);
+            } else {
+                EXPECT_EQ(r.output.rfind(std::string(program) + ": ", 0), 0u) << r.output.substr(0, 300);
+                EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line";
+                EXPECT_LT(r.output.size(), 200u) << "a bad value is quoted in part";
+            }
+        }
+    }
+    // An output given twice is refused, not silently overwritten by the last.
+    const CommandResult twice = run_recorder("--wav a.wav --wav b.wav");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.output, "tavrin-record: --wav is given twice; each output is written once; see tavrin-record --help\n");
+}

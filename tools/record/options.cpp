@@ -1,22 +1,28 @@
-// Parsing of the recorder's options: one table row per option, every value
-// checked before loading.
+// Parsing of the recorder's options: one table row per option, read by the
+// show's own rules (shell/arg_parse.h), every value checked before loading.
 #include "record/options.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+
+#include "shell/arg_parse.h"
 
 namespace {
 
 bool parse_positive(const char* text, int* out)
 {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v <= 0 || v > 100000) {
+    return parse_whole_number(text, 1, 100000, out);
+}
+
+// "A<sep>B", each a whole number from low to high.
+bool parse_pair(const std::string& text, char sep, int low, int high, int* a, int* b)
+{
+    const size_t at = text.find(sep);
+    if (at == std::string::npos) {
         return false;
     }
-    *out = static_cast<int>(v);
-    return true;
+    return parse_whole_number(text.substr(0, at).c_str(), low, high, a) &&
+           parse_whole_number(text.substr(at + 1).c_str(), low, high, b);
 }
 
 // "ORDER:ROW", each a whole number from 0 to 65535.
@@ -24,9 +30,7 @@ bool parse_position(const std::string& item, MusicPosition* out)
 {
     int order = 0;
     int row = 0;
-    char tail = 0;
-    if (std::sscanf(item.c_str(), "%d:%d%c", &order, &row, &tail) != 2 || order < 0 || row < 0 ||
-        order > 65535 || row > 65535 || item.find_first_of(" +-") != std::string::npos) {
+    if (!parse_pair(item, ':', 0, 65535, &order, &row)) {
         return false;
     }
     *out = {order, row};
@@ -68,21 +72,12 @@ bool parse_layout(const std::string& text, LayoutChoice* out)
 // "WxH", each 1..64 pixels.
 bool parse_cell(const std::string& text, int* w, int* h)
 {
-    int cw = 0;
-    int ch = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &cw, &ch, &tail) != 2 || cw < 1 || cw > 64 || ch < 1 ||
-        ch > 64) {
-        return false;
-    }
-    *w = cw;
-    *h = ch;
-    return true;
+    return parse_pair(text, 'x', 1, 64, w, h);
 }
 
 bool take_text(const char* v, std::string* out)
 {
-    if (*v == '\0') {
+    if (v == nullptr || *v == '\0') {
         return false;
     }
     *out = v;
@@ -92,46 +87,45 @@ bool take_text(const char* v, std::string* out)
 // One option: its name, whether a value follows, what a bad value is told,
 // and how it lands in the options (false: a bad value).
 struct OptionRow {
-    const char* name;
-    bool takes_value;
+    OptionSpec spec;  // the name, whether a value follows, whether it may be given once only
     const char* bad_value;
     bool (*apply)(RecordOptions* o, const char* value);
 };
 
 const OptionRow OPTIONS[] = {
-    {"--fps", true, "--fps takes a whole number from 1 to 1000",
+    {{"--fps", true, false}, "--fps takes a whole number from 1 to 1000",
      [](RecordOptions* o, const char* v) { return parse_positive(v, &o->fps) && o->fps <= MAX_FPS; }},
-    {"--at", true, "--at takes ORDER:ROW[,ORDER:ROW...]",
+    {{"--at", true, false}, "--at takes ORDER:ROW[,ORDER:ROW...]",
      [](RecordOptions* o, const char* v) { return parse_positions(v, &o->at); }},
-    {"--every", true, "--every takes a positive whole number",
+    {{"--every", true, false}, "--every takes a positive whole number",
      [](RecordOptions* o, const char* v) { return parse_positive(v, &o->every); }},
-    {"--from", true, "--from takes ORDER:ROW",
+    {{"--from", true, false}, "--from takes ORDER:ROW",
      [](RecordOptions* o, const char* v) { return parse_position(v, &o->from); }},
-    {"--to", true, "--to takes ORDER:ROW",
+    {{"--to", true, false}, "--to takes ORDER:ROW",
      [](RecordOptions* o, const char* v) { return parse_position(v, &o->to); }},
-    {"--png", true, "--png takes a folder",
+    {{"--png", true, true}, "--png takes a folder",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->png_dir); }},
-    {"--pixels", false, nullptr, [](RecordOptions* o, const char*) { return o->pixels = true; }},
-    {"--as-sent", false, nullptr, [](RecordOptions* o, const char*) { return o->as_sent = true; }},
-    {"--layout", true, "--layout takes 1x1, 2x1, 1x2 or 2x2",
+    {{"--pixels", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->pixels = true; }},
+    {{"--as-sent", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->as_sent = true; }},
+    {{"--layout", true, false}, "--layout takes 1x1, 2x1, 1x2 or 2x2",
      [](RecordOptions* o, const char* v) { return parse_layout(v, &o->layout); }},
-    {"--cell", true, "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
+    {{"--cell", true, false}, "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
      [](RecordOptions* o, const char* v) { return parse_cell(v, &o->cell_w, &o->cell_h); }},
-    {"--video", true, "--video takes a file name",
+    {{"--video", true, true}, "--video takes a file name",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->video); }},
-    {"--wav", true, "--wav takes a file name",
+    {{"--wav", true, true}, "--wav takes a file name",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->wav); }},
-    {"--cast", true, "--cast takes a file name",
+    {{"--cast", true, true}, "--cast takes a file name",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->cast); }},
-    {"--web", true, "--web takes a folder",
+    {{"--web", true, true}, "--web takes a folder",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->web_dir); }},
-    {"--ffmpeg-timeout", true, "--ffmpeg-timeout takes a whole number of seconds from 1 to 3600",
+    {{"--ffmpeg-timeout", true, false}, "--ffmpeg-timeout takes a whole number of seconds from 1 to 3600",
      [](RecordOptions* o, const char* v) { return parse_positive(v, &o->ffmpeg_timeout) && o->ffmpeg_timeout <= 3600; }},
-    {"--bench", false, nullptr, [](RecordOptions* o, const char*) { return o->bench = true; }},
-    {"--summary", false, nullptr, [](RecordOptions* o, const char*) { return o->summary = true; }},
-    {"--help", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
-    {"-h", false, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
-    {"--version", false, nullptr, [](RecordOptions* o, const char*) { return o->version = true; }},
+    {{"--bench", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->bench = true; }},
+    {{"--summary", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->summary = true; }},
+    {{"--help", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
+    {{"-h", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->help = true; }},
+    {{"--version", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->version = true; }},
 };
 
 std::string position_text(MusicPosition p)
@@ -247,37 +241,34 @@ bool position_before(MusicPosition a, MusicPosition b)
 
 bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* error)
 {
+    std::vector<OptionSpec> specs;
+    for (const OptionRow& r : OPTIONS) {
+        specs.push_back(r.spec);
+    }
+    std::vector<ArgItem> items;
+    if (!split_args(argc, argv, specs.data(), specs.size(), &items, error)) {
+        return false;
+    }
     bool range_given = false;
     bool fps_given = false;
     bool layout_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "ascii") {
-            continue;  // read by ascii_requested (shell/options.h)
-        }
-        const OptionRow* row = nullptr;
-        for (const OptionRow& r : OPTIONS) {
-            row = a == r.name ? &r : row;
-        }
-        if (row == nullptr) {
-            *error = (a.empty() || a[0] != '-' ? "unknown argument: " : "unknown option ") + a;
-            return false;
-        }
-        const char* value = nullptr;
-        if (row->takes_value) {
-            if (i + 1 >= argc) {
-                *error = row->bad_value;  // what it takes says what is missing
-                return false;
+    for (const ArgItem& item : items) {
+        if (item.option < 0) {
+            if (std::string(item.value) == "ascii") {
+                continue;  // read by ascii_requested (shell/options.h)
             }
-            value = argv[++i];
-        }
-        if (!row->apply(o, value)) {
-            *error = row->bad_value;
+            *error = "unknown argument: " + shown_value(item.value);
             return false;
         }
-        range_given = range_given || a == "--from" || a == "--to";
-        fps_given = fps_given || a == "--fps";
-        layout_given = layout_given || a == "--layout";
+        const OptionRow& row = OPTIONS[item.option];
+        if ((row.spec.takes_value && item.value == nullptr) || !row.apply(o, item.value)) {
+            *error = row.bad_value;  // what it takes also says what is missing
+            return false;
+        }
+        const std::string name = row.spec.name;
+        range_given = range_given || name == "--from" || name == "--to";
+        fps_given = fps_given || name == "--fps";
+        layout_given = layout_given || name == "--layout";
     }
     if (!o->cast.empty() || !o->web_dir.empty()) {
         o->fps = fps_given ? o->fps : CAST_DEFAULT_FPS;
