@@ -34,3 +34,10 @@ bool select_data_dir()
     }
     return false;
 }
+
+std::string no_data_folder_text()
+{
+    const std::string installed = installed_data_dir(program_path());
+    return "no data folder: neither ./data nor " + (installed.empty() ? std::string(INSTALLED_DATA_DIR) : installed) +
+           " exists";
+}

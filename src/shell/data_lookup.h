@@ -17,3 +17,7 @@ std::string installed_data_dir(const std::string& program_file);
 // running program when that exists. Nothing else is looked at. Returns false,
 // leaving "data", when neither exists.
 bool select_data_dir();
+
+// The one line for neither folder existing, naming both:
+// "no data folder: neither ./data nor /usr/share/tavrin/data exists".
+std::string no_data_folder_text();

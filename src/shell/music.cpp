@@ -39,14 +39,11 @@ int music_startup(bool mute)
     std::string reason;
     if (!read_regular_file(path.c_str(), MUSIC_FILE, &bytes, &reason)) {
         g_music_error = AUDIO_ERROR_FILE_OPEN;
-        if (reason == FILE_MISSING) {
-            music_error_exit("Can't play the file");
-        }
         music_error_exit(("Can't play the file: " + path + " " + reason).c_str());
     }
     g_music = audio_module_open_memory(bytes.data(), bytes.size(), &g_music_error);
     if (g_music == nullptr) {
-        music_error_exit("Can't play the file");
+        music_error_exit(("Can't play the file: " + music_file_problem(g_music_error, path)).c_str());
     }
     // The show ends at this row; a module whose play path never gets there
     // (a jump back, a break past it) would never end.
@@ -55,6 +52,20 @@ int music_startup(bool mute)
         music_error_exit("Can't play the file: it never reaches order 37, row 122, where the show ends");
     }
     return 0;
+}
+
+std::string music_file_problem(int error, const std::string& path)
+{
+    switch (error) {
+    case AUDIO_ERROR_FILE_OPEN:
+        return path + " " + FILE_MISSING;
+    case AUDIO_ERROR_FILE_EMPTY:
+        return path + " is empty";
+    case AUDIO_ERROR_NOT_A_MODULE:
+        return path + " is no module the player reads";
+    default:
+        return path;
+    }
 }
 
 void music_start_playback()

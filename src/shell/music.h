@@ -14,6 +14,10 @@
 // With mute no sound device is opened; the clock keeps real time.
 int music_startup(bool mute = false);
 
+// What is wrong with the module file at path for an "Error(n)" class of
+// opening it (3, 4, 5): "data/tavrin.mo3 is empty"; the path alone for others.
+std::string music_file_problem(int error, const std::string& path);
+
 // Starts playback; called after the terminal opened.
 void music_start_playback();
 

@@ -17,6 +17,7 @@
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/tty_check.h"
 #include "shell/data_lookup.h"
+#include "shell/data_manifest.h"
 #include "shell/frame_driver.h"
 #include "shell/loading.h"
 #include "shell/music.h"
@@ -32,9 +33,7 @@ static void print_asset_errors(bool data_found)
     std::printf("\n");
     std::fflush(stdout);
     if (!data_found) {
-        std::string installed = installed_data_dir(program_path());
-        std::fprintf(stderr, "tavrin: no data folder: neither ./data nor %s exists\n",
-                     installed.empty() ? INSTALLED_DATA_DIR : installed.c_str());
+        std::fprintf(stderr, "tavrin: %s\n", no_data_folder_text().c_str());
         return;
     }
     for (const std::string& line : asset_error_summary()) {
@@ -81,6 +80,14 @@ int run_show(int argc, char** argv)
     int music_status = music_startup(options.mute);
     if (music_status != 0) {
         return music_status;
+    }
+    std::string data_error;
+    if (!check_data_manifest(&data_error)) {
+        std::printf("\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", data_error.c_str());
+        music_shutdown();
+        return 1;
     }
     // The last dot ends the start-up line, so the shell's prompt starts a line of its own after the show.
     std::printf(".\n");

@@ -30,6 +30,7 @@
 #include "record/wav_writer.h"
 #include "record/web_export.h"
 #include "shell/data_lookup.h"
+#include "shell/data_manifest.h"
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
 #include "shell/loading.h"
@@ -162,18 +163,29 @@ int main(int argc, char** argv)
         return fail(web.shown(error));
     }
 
-    // Start-up exactly as the show: the data folder, loading with its messages, then the music.
-    select_data_dir();
+    // Start-up exactly as the show: the data folder, loading with its messages,
+    // the music, then the data against its manifest.
+    if (!select_data_dir()) {
+        return fail(no_data_folder_text());
+    }
+    // Every position asked for must be one the music plays: a bad option, before loading.
+    if (!positions_on_play_path(opt, data_path("tavrin.mo3"), &error)) {
+        std::fprintf(stderr, "tavrin-record: %s; see tavrin-record --help\n", error.c_str());
+        return 2;
+    }
     uint64_t t_load = now_ns();
     load_onto_stderr();
     uint64_t startup_ns = now_ns() - t_load;
     if (!asset_errors().empty()) {
-        for (const std::string& line : asset_errors()) {
+        for (const std::string& line : asset_error_summary()) {
             std::fprintf(stderr, "%s\n", line.c_str());
         }
         return 1;
     }
     if (!music_source_open(data_path("tavrin.mo3"), opt.fps, &error)) {
+        return fail(error);
+    }
+    if (!check_data_manifest(&error)) {
         return fail(error);
     }
     // The whole show for the tables, else up to where the last output is done:

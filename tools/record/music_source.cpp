@@ -2,6 +2,7 @@
 #include "record/music_source.h"
 
 #include "platform/sound/audio.h"
+#include "shell/music.h"
 
 static OfflineMusic* g_offline = nullptr;
 
@@ -10,7 +11,7 @@ bool music_source_open(const std::string& path, int fps, std::string* error)
     int code = 0;
     g_offline = offline_music_open_file(path.c_str(), fps, 1, &code);
     if (g_offline == nullptr) {
-        *error = "Error(" + std::to_string(code) + "): Can't play the file " + path;
+        *error = "Error(" + std::to_string(code) + "): Can't play the file: " + music_file_problem(code, path);
         return false;
     }
     return true;

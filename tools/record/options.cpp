@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/asset_path.h"
+#include "platform/file_read.h"
+#include "platform/sound/audio.h"
 #include "shell/arg_parse.h"
 
 namespace {
@@ -278,4 +281,34 @@ bool parse_record_options(int argc, char** argv, RecordOptions* o, std::string* 
         return true;
     }
     return check_together(*o, range_given, error);
+}
+
+bool positions_on_play_path(const RecordOptions& o, const std::string& module_path, std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    int code = 0;
+    AudioModule* module = nullptr;
+    if (!read_regular_file(module_path.c_str(), MUSIC_FILE, &bytes, &reason) ||
+        (module = audio_module_open_memory(bytes.data(), bytes.size(), &code)) == nullptr) {
+        return true;
+    }
+    audio_module_close(module);
+    const MusicPosition end = {END_ORDER, END_ROW};
+    std::vector<std::pair<const char*, MusicPosition>> asked;
+    for (MusicPosition p : o.at) {
+        asked.push_back({"--at", p});
+    }
+    asked.push_back({"--from", o.from});
+    if (position_before(o.to, end)) {
+        asked.push_back({"--to", o.to});
+    }
+    for (const auto& [name, p] : asked) {
+        if (!audio_module_reaches_row(bytes.data(), bytes.size(), p.order, p.row)) {
+            *error = std::string(name) + " " + position_text(p) +
+                     " is a position the music never plays (its order is shorter, or the play path skips it)";
+            return false;
+        }
+    }
+    return true;
 }

@@ -50,3 +50,9 @@ bool position_before(MusicPosition a, MusicPosition b);
 // Returns false with a one-line reason in *error (no program name, no newline).
 // Positions past the show's end, and --to not after --from, are errors.
 bool parse_record_options(int argc, char** argv, RecordOptions* out, std::string* error);
+
+// Whether the music in module_path plays every --at, --from and --to
+// position of o (--to may be the end itself); false with one line in *error
+// naming the first that it never reaches. True when the file cannot be read
+// or opened: opening the music says what is wrong with it.
+bool positions_on_play_path(const RecordOptions& o, const std::string& module_path, std::string* error);
