@@ -44,6 +44,18 @@ void set_nonblocking(int fd)
 
 }  // namespace
 
+bool video_path_usable(const std::string& path, std::string* error)
+{
+    struct stat st {};
+    const bool special = path == "-" || path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    if (special || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        *error = "cannot write " + (path == "-" ? std::string("a video to standard output") : path) +
+                 ": an MP4 video needs a regular file (ffmpeg goes back into it to finish it)";
+        return false;
+    }
+    return true;
+}
+
 FfmpegSink::~FfmpegSink()
 {
     if (is_open()) {

@@ -20,6 +20,11 @@
 #include <thread>
 #include <vector>
 
+// An MP4 is finished by seeking back into it: its path must be a regular
+// file or none yet, not standard output, a FIFO or a device. False with one
+// line in *error.
+bool video_path_usable(const std::string& path, std::string* error);
+
 class FfmpegSink {
 public:
     ~FfmpegSink();  // an ffmpeg not closed is killed

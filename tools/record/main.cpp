@@ -145,11 +145,14 @@ int main(int argc, char** argv)
         return fail(error);
     }
     OutputFile video_file;
+    if (!opt.video.empty() && !video_path_usable(opt.video, &error)) {
+        return fail(error);
+    }
     if (!opt.video.empty() && !video_file.create(opt.video, &error)) {
         return fail(error);
     }
     OutputFile wav_file;
-    if (!opt.wav.empty() && !wav_file.create(opt.wav, &error)) {
+    if (!opt.wav.empty() && (!wav_file.create(opt.wav, &error) || !wav_begin(&wav_file, RECORD_SAMPLE_RATE, &error))) {
         return fail(error);
     }
     CastWriter cast;
@@ -366,7 +369,7 @@ int main(int argc, char** argv)
             return fail(web.shown(error));
         }
     }
-    if (wav_file.is_open() && !write_wav(&wav_file, RECORD_SAMPLE_RATE, sound, &error)) {
+    if (wav_file.is_open() && !wav_finish(&wav_file, sound, &error)) {
         return fail(error);
     }
 

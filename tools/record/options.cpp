@@ -168,6 +168,14 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--as-sent goes with --png, not with --pixels";
         return false;
     }
+    if (o.video == "-") {
+        *error = "--video - is refused: an MP4 video needs a regular file (ffmpeg goes back into it to finish it)";
+        return false;
+    }
+    if (o.web_dir == "-") {
+        *error = "--web - is refused: the web page is a folder of files, not one stream";
+        return false;
+    }
     if (o.cast == "-" && (o.summary || o.bench)) {
         *error = "--cast - writes to standard output, which --summary and --bench write to too";
         return false;

@@ -4,13 +4,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <climits>
+#include <ctime>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "record/cleanup.h"
+#include "shell/arg_parse.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +22,24 @@ namespace {
 
 std::atomic<unsigned> g_output_count{0};  // the N of temporary names
 
+constexpr int FIFO_READER_WAIT_MS = 1000;  // how long a FIFO's reader may take to come
+
+uint64_t mono_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// A path as messages show it: whole, unless it is too long to be one.
+std::string shown_path(const std::string& path)
+{
+    return path.size() > PATH_MAX ? shown_value(path) : path;
+}
+
 std::string fail_text(const std::string& path, int err)
 {
-    return "cannot write " + path + ": " + std::strerror(err);
+    return "cannot write " + (err == ENAMETOOLONG ? shown_value(path) : shown_path(path)) + ": " + std::strerror(err);
 }
 
 // ".STEM.partial-PID-N.EXT" beside target.
@@ -53,13 +72,7 @@ bool OutputFile::create(const std::string& path, std::string* error)
     // /dev/stdout and the like lead to whatever the descriptor is, even a regular file.
     const bool special = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
     if (::stat(path.c_str(), &st) == 0 && (special || !S_ISREG(st.st_mode))) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            *error = fail_text(path, errno);
-            return false;
-        }
-        in_place_ = true;
-        return true;
+        return open_in_place(path, error);
     }
     // A link to a file is followed, so the link stays and its file is replaced.
     std::error_code ec;
@@ -90,6 +103,33 @@ bool OutputFile::create(const std::string& path, std::string* error)
     return false;
 }
 
+// Never blocks: a FIFO is opened non-blocking, which fails at once while no
+// process reads it; a reader that comes within FIFO_READER_WAIT_MS is waited
+// for. Once open, the stream blocks as any output does.
+bool OutputFile::open_in_place(const std::string& path, std::string* error)
+{
+    const uint64_t give_up = mono_ms() + FIFO_READER_WAIT_MS;
+    for (;;) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0 || errno != ENXIO || mono_ms() >= give_up) {
+            break;
+        }
+        ::poll(nullptr, 0, 50);
+    }
+    if (fd_ < 0) {
+        const int err = errno;
+        struct stat st {};
+        const bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+        *error = err == ENXIO && fifo ? "cannot write " + shown_path(path) + ": no process reads this FIFO"
+                 : err == ENXIO && S_ISSOCK(st.st_mode) ? "cannot write " + shown_path(path) + ": a socket cannot be opened as a file"
+                                                          : fail_text(path, err);
+        return false;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    in_place_ = true;
+    return true;
+}
+
 bool OutputFile::write(const void* data, size_t size, std::string* error)
 {
     const auto* p = static_cast<const char*>(data);
@@ -104,6 +144,21 @@ bool OutputFile::write(const void* data, size_t size, std::string* error)
         }
         p += n;
         size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::seekable() const
+{
+    return fd_ >= 0 && !in_place_;
+}
+
+bool OutputFile::write_at(long offset, const void* data, size_t size, std::string* error)
+{
+    const ssize_t n = ::pwrite(fd_, data, size, offset);
+    if (n != static_cast<ssize_t>(size)) {
+        *error = fail_text(path_, n < 0 ? errno : EIO);
+        return false;
     }
     return true;
 }

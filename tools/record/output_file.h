@@ -3,8 +3,9 @@
 // renamed only when complete and on disk. An output not committed is removed
 // (on a signal by record/cleanup.h, else by the destructor), so the final
 // name keeps what it held before. "-" is standard output; an existing path
-// that is not a regular file (a pipe), or one under /dev or /proc
-// (/dev/stdout), is written in place.
+// that is not a regular file (a FIFO, a device), or one under /dev or /proc
+// (/dev/stdout), is written in place as a stream, opened without blocking: a
+// FIFO nobody reads is an error within a second.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,10 @@ public:
     const std::string& write_path() const { return in_place_ ? path_ : temp_; }
 
     bool write(const void* data, size_t size, std::string* error);
+    // Whether bytes already written can be rewritten (a temporary, not a stream).
+    bool seekable() const;
+    // Rewrites size bytes at offset (an earlier header's sizes).
+    bool write_at(long offset, const void* data, size_t size, std::string* error);
     // Flushes (fsync when sync), closes and renames to the final name; on a
     // failure the temporary is removed and *error names the final path.
     bool commit(bool sync, std::string* error);
@@ -34,6 +39,8 @@ public:
     void discard();
 
 private:
+    bool open_in_place(const std::string& path, std::string* error);
+
     std::string path_;
     std::string temp_;
     std::string target_;     // what is renamed over: path_ with symbolic links followed
