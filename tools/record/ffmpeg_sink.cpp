@@ -21,6 +21,7 @@ namespace {
 
 constexpr size_t LAST_LINE_MAX = 400;  // characters of ffmpeg's last line kept for the message
 constexpr int POLL_MS = 50;            // how often a wait looks at the clock and at ffmpeg
+constexpr uint64_t STDERR_DRAIN_NS = 1000000000ull;  // the most ffmpeg's messages are read after it ended
 
 // Three pipes, the recorder's ends (write, write, read) non-blocking; all close on exec.
 bool make_pipes(int (*pipes)[2], int count)
@@ -128,6 +129,8 @@ bool FfmpegSink::start(std::vector<std::string> args, bool pictures, std::vector
     video_fd_ = pipes[0][1];
     audio_fd_ = pipes[1][1];
     stderr_fd_ = pipes[2][0];
+    set_nonblocking(stderr_fd_);
+    stderr_deadline_ns_ = 0;
     audio_ = std::move(audio);
     stop_ = false;
     audio_done_ = false;
@@ -162,13 +165,23 @@ void FfmpegSink::audio_loop()
     audio_fd_ = -1;
 }
 
+// Reads until the end of the pipe, or, once ffmpeg is gone, until the drain
+// deadline: a process ffmpeg left behind may hold the pipe open for good.
 void FfmpegSink::stderr_loop()
 {
     std::string line;
     char buffer[1024];
     for (;;) {
+        pollfd pfd{stderr_fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, POLL_MS) == 0) {
+            const uint64_t deadline = stderr_deadline_ns_.load();
+            if (deadline != 0 && mono_ns() >= deadline) {
+                break;
+            }
+            continue;
+        }
         const ssize_t n = ::read(stderr_fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (n <= 0) {
@@ -262,8 +275,12 @@ std::string FfmpegSink::finish(bool kill_now)
         }
         poll(nullptr, 0, POLL_MS);
     }
+    // Whatever ffmpeg left in its group goes with it; its message pipe gets
+    // a moment to drain, never more than the stall time.
+    ::kill(-pid_, SIGKILL);
     cleanup_remove_child(pid_);
     pid_ = -1;
+    stderr_deadline_ns_ = mono_ns() + std::min<uint64_t>(stall_ns_, STDERR_DRAIN_NS);
     stop_ = true;
     // ffmpeg has ended: the sound thread gives up, and the message pipe is at its end.
     audio_thread_.join();

@@ -5,7 +5,10 @@
 // neither writer waits for the other whichever stream ffmpeg reads first.
 // ffmpeg's standard error goes to a third thread that keeps its last line for
 // the error message. ffmpeg runs from an argument vector (no shell) in a
-// process group of its own, so only the recorder stops it.
+// process group of its own, so only the recorder stops it, and dies with the
+// recorder (record/tool_process.h). No wait outlasts the stall time: ffmpeg's
+// end is polled, its group killed once it ended, its message pipe drained for
+// a moment and then let go, whoever else holds it.
 // A watchdog: while the recorder waits for ffmpeg (a picture it does not
 // take, or its end), ffmpeg must take input on either pipe or grow its output
 // at least every stall_seconds, else it is killed and the run fails. After it
@@ -67,6 +70,7 @@ private:
     std::atomic<bool> stop_{false};          // the sound thread gives up
     std::atomic<bool> audio_done_{false};    // ffmpeg took all the sound
     std::atomic<uint64_t> progress_ns_{0};   // when ffmpeg last took input or grew its output
+    std::atomic<uint64_t> stderr_deadline_ns_{0};  // the message thread stops by then (0: not yet)
     std::mutex mutex_;
     std::string last_line_;                  // ffmpeg's last non-empty line on standard error
 };

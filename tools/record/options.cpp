@@ -312,7 +312,8 @@ bool positions_on_play_path(const RecordOptions& o, const std::string& module_pa
         asked.push_back({"--to", o.to});
     }
     for (const auto& [name, p] : asked) {
-        if (!audio_module_reaches_row(bytes.data(), bytes.size(), p.order, p.row)) {
+        const bool start = p.order == 0 && p.row == 0;  // where every play begins
+        if (!start && !audio_module_reaches_row(bytes.data(), bytes.size(), p.order, p.row)) {
             *error = std::string(name) + " " + position_text(p) +
                      " is a position the music never plays (its order is shorter, or the play path skips it)";
             return false;

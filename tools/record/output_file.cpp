@@ -7,7 +7,9 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -52,7 +54,67 @@ std::string temporary_beside(const fs::path& target)
     return (target.parent_path() / name).string();
 }
 
+// The PID in a temporary's name, ".STEM.partial-PID-N.EXT" (a file) or
+// ".NAME.partial-PID" (the web page's folder), else 0.
+pid_t temporary_owner(const std::string& name)
+{
+    const size_t at = name.rfind(".partial-");
+    if (name.empty() || name[0] != '.' || at == std::string::npos || at == 0) {
+        return 0;
+    }
+    size_t i = at + 9;
+    const size_t digits_at = i;
+    long long pid = 0;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1000000000) {
+        pid = pid * 10 + (name[i++] - '0');
+    }
+    if (i == digits_at || pid <= 0 || pid >= 1000000000) {
+        return 0;
+    }
+    if (i < name.size()) {
+        if (name[i++] != '-' || i >= name.size() || name[i] < '0' || name[i] > '9') {
+            return 0;
+        }
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
+            ++i;
+        }
+        if (i < name.size() && name[i] != '.') {
+            return 0;
+        }
+    }
+    return static_cast<pid_t>(pid);
+}
+
 }  // namespace
+
+void remove_stale_temporaries(const std::string& folder)
+{
+    static std::vector<std::string> swept;  // each folder once a run
+    const std::string key = fs::absolute(folder.empty() ? "." : folder).lexically_normal().string();
+    for (const std::string& done : swept) {
+        if (done == key) {
+            return;
+        }
+    }
+    swept.push_back(key);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(key, ec)) {
+        const pid_t owner = temporary_owner(e.path().filename().string());
+        // Kept while its process lives (or is another user's, EPERM): only a dead run's are stale.
+        if (owner <= 0 || owner == getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        std::error_code ignored;
+        if (e.is_directory(ignored) && !e.is_symlink(ignored)) {
+            for (const auto& inner : fs::directory_iterator(e.path(), ignored)) {
+                if (!inner.is_directory(ignored) || inner.is_symlink(ignored)) {
+                    fs::remove(inner.path(), ignored);
+                }
+            }
+        }
+        fs::remove(e.path(), ignored);
+    }
+}
 
 bool OutputFile::create(const std::string& path, std::string* error)
 {
@@ -81,6 +143,7 @@ bool OutputFile::create(const std::string& path, std::string* error)
         target = path;
     }
     target_ = target.string();
+    remove_stale_temporaries(target.parent_path().string());
     for (int attempt = 0; attempt < 100; ++attempt) {
         SignalBlock block;  // the temporary exists only while it is registered
         temp_ = temporary_beside(target);

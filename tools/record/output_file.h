@@ -52,3 +52,9 @@ private:
 // The folder of path (".", for a bare name), fsynced so a rename in it is on
 // disk; false is ignored by callers, as the file itself is already complete.
 bool sync_folder_of(const std::string& path);
+
+// Removes the temporaries in folder (files ".STEM.partial-PID-N.EXT", the web
+// page's folders ".NAME.partial-PID") whose process is gone: what a recorder
+// killed by SIGKILL left. Each folder once a run; the first output created
+// in a folder does it.
+void remove_stale_temporaries(const std::string& folder);

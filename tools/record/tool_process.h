@@ -17,8 +17,10 @@ std::string exit_text(int status);
 
 // Starts args[0] (looked up on PATH, no shell) in a process group of its own
 // with default signal handling, each pair's first descriptor duplicated onto
-// its second in the child, and registers it with record/cleanup.h. False,
-// with the reason in *error, when it could not be started.
+// its second in the child, and registers it with record/cleanup.h. The child
+// is killed when the calling thread ends (PR_SET_PDEATHSIG), so a recorder
+// killed by SIGKILL takes it along: call from the main thread. False, with
+// the reason in *error, when it could not be started.
 bool spawn_tool(std::vector<std::string> args, std::initializer_list<std::pair<int, int>> dups, int* pid,
                 std::string* error);
 

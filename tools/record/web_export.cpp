@@ -99,6 +99,7 @@ bool WebExport::prepare(const std::string& dir, std::string* error)
     name += ".partial-";
     name += std::to_string(getpid());
     const fs::path build = existed_ ? where / name : where.parent_path() / name;
+    remove_stale_temporaries(build.parent_path().string());
     SignalBlock block;  // created and registered together
     if (::mkdir(build.c_str(), 0777) != 0) {
         *error = "cannot create " + dir + ": " + std::strerror(errno);
