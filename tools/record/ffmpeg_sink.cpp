@@ -3,6 +3,10 @@
 #include "record/ffmpeg_sink.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +25,9 @@ namespace {
 
 constexpr size_t LAST_LINE_MAX = 400;  // characters of ffmpeg's last line kept for the message
 constexpr int POLL_MS = 50;            // how often a wait looks at the clock and at ffmpeg
+// An encoder's last packet may pad or cut the sound by up to one AAC frame
+// (1024 samples, 23 ms): a stream this close to its length is whole.
+constexpr double DURATION_SLACK_S = 1024.0 / 44100.0 + 0.001;
 constexpr uint64_t STDERR_DRAIN_NS = 1000000000ull;  // the most ffmpeg's messages are read after it ended
 
 // Three pipes, the recorder's ends (write, write, read) non-blocking; all close on exec.
@@ -70,6 +77,8 @@ bool FfmpegSink::open_video(const std::string& write_path, const std::string& sh
     path_ = write_path;
     shown_ = shown_path;
     streams_ = {"video", "audio"};
+    fps_ = fps;
+    audio_seconds_ = static_cast<double>(audio.size() / 2) / 44100.0;
     stall_ns_ = static_cast<uint64_t>(stall_seconds) * 1000000000ull;
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     // Both inputs are raw with their formats given, so ffmpeg only reads data;
@@ -90,6 +99,8 @@ bool FfmpegSink::open_music(const std::string& write_path, const std::string& sh
     path_ = write_path;
     shown_ = shown_path;
     streams_ = {"audio"};
+    fps_ = 0;
+    audio_seconds_ = static_cast<double>(audio.size() / 2) / sample_rate;
     stall_ns_ = static_cast<uint64_t>(stall_seconds) * 1000000000ull;
     return start({"ffmpeg", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
                   "-f", "s16le", "-ar", std::to_string(sample_rate), "-ac", "2", "-i", "pipe:0",
@@ -134,6 +145,7 @@ bool FfmpegSink::start(std::vector<std::string> args, bool pictures, std::vector
     audio_ = std::move(audio);
     stop_ = false;
     audio_done_ = false;
+    frames_written_ = 0;
     progress_ns_ = mono_ns();
     last_line_.clear();
     SignalBlock block;  // the threads inherit it: signals are handled on the main thread
@@ -230,6 +242,7 @@ bool FfmpegSink::write_frame(const std::vector<uint8_t>& rgb, std::string* error
             progress_ns_ = mono_ns();
             p += n;
             left -= static_cast<size_t>(n);
+            frames_written_ += left == 0 ? 1 : 0;
         } else if (n < 0 && errno == EAGAIN && !stalled(since)) {
             pollfd pfd{video_fd_, POLLOUT, 0};
             poll(&pfd, 1, POLL_MS);
@@ -328,6 +341,33 @@ bool FfmpegSink::close(std::string* error)
     for (const std::string& kind : streams_) {
         if (kinds.find(kind) == std::string::npos) {
             *error = "ffmpeg's " + shown_ + " has no " + kind + " stream";
+            return false;
+        }
+    }
+    // Each stream as long as what it was given: the pictures' frames, all of the sound.
+    const double expected[2] = {static_cast<double>(frames_written_) / fps_, audio_seconds_};
+    const double tolerance = std::max(fps_ > 0 ? 1.0 / fps_ : 0.0, DURATION_SLACK_S);
+    std::istringstream lines(kinds);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        const std::string kind = line.substr(0, comma);
+        const bool video = kind == "video";
+        if ((!video && kind != "audio") || (video && fps_ <= 0) || comma == std::string::npos) {
+            continue;
+        }
+        char* end = nullptr;
+        const std::string number = line.substr(comma + 1);
+        const double seconds = std::strtod(number.c_str(), &end);
+        if (end == number.c_str()) {
+            continue;  // "N/A": a container that does not say
+        }
+        const double want = expected[video ? 0 : 1];
+        if (std::fabs(seconds - want) > tolerance) {
+            char text[160];
+            std::snprintf(text, sizeof text, ": its %s stream is %.3f s long, not the %.3f s asked for", kind.c_str(),
+                          seconds, want);
+            *error = "ffmpeg's " + shown_ + text;
             return false;
         }
     }

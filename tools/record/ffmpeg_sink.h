@@ -12,7 +12,8 @@
 // A watchdog: while the recorder waits for ffmpeg (a picture it does not
 // take, or its end), ffmpeg must take input on either pipe or grow its output
 // at least every stall_seconds, else it is killed and the run fails. After it
-// exits 0 the output must be non-empty and read back by ffprobe.
+// exits 0 the output must be non-empty and read back by ffprobe, with each
+// stream as long as what it was given (within a frame, or an audio packet).
 #pragma once
 
 #include <atomic>
@@ -59,6 +60,9 @@ private:
     std::string path_;                 // what ffmpeg writes
     std::string shown_;                // its name in messages
     std::vector<std::string> streams_; // what ffprobe must find in it
+    int fps_ = 0;                      // the pictures' rate; 0 for the sound alone
+    uint64_t frames_written_ = 0;      // whole pictures ffmpeg took
+    double audio_seconds_ = 0;         // how long the sound given is
     uint64_t stall_ns_ = 0;
     int pid_ = -1;
     int video_fd_ = -1;

@@ -168,8 +168,8 @@ bool probe_streams(const std::string& path, uint64_t bound_ns, std::string* kind
         return false;
     }
     int pid = -1;
-    const bool started = spawn_tool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
-                                     "csv=p=0", path},
+    const bool started = spawn_tool({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,duration",
+                                     "-of", "csv=p=0", path},
                                     {{out[1], 1}, {out[1], 2}}, &pid, error);
     ::close(out[1]);
     if (!started) {

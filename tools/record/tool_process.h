@@ -24,7 +24,7 @@ std::string exit_text(int status);
 bool spawn_tool(std::vector<std::string> args, std::initializer_list<std::pair<int, int>> dups, int* pid,
                 std::string* error);
 
-// ffprobe's list of the stream kinds in a media file ("video", "audio", one
-// a line) in *kinds; false with its last line in *error when it cannot read
+// ffprobe's list of the streams in a media file, one a line, each its kind
+// and its duration in seconds ("video,2.566667", "audio,N/A") in *kinds; false with its last line in *error when it cannot read
 // the file or does not end within bound_ns.
 bool probe_streams(const std::string& path, uint64_t bound_ns, std::string* kinds, std::string* error);
