@@ -79,6 +79,21 @@ Mutation garbage_file(const std::string& name)
     return [name](const fs::path& d) { write_bytes(d / name, garbage(fs::file_size(d / name))); };
 }
 
+// One letter of a text line changed: the same size, still a valid file.
+Mutation change_one_byte(const std::string& name)
+{
+    return [name](const fs::path& d) {
+        std::vector<uint8_t> b = read_bytes(d / name);
+        for (uint8_t& c : b) {
+            if ((c >= 'a' && c < 'z') || (c >= 'A' && c < 'Z')) {
+                ++c;
+                break;
+            }
+        }
+        write_bytes(d / name, b);
+    };
+}
+
 Mutation copy_over(const std::string& from, const std::string& name)
 {
     return [from, name](const fs::path& d) { fs::copy_file(d / from, d / name, fs::copy_options::overwrite_existing); };
@@ -217,6 +232,7 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
 
     TinyIt short_song;  // one order: never reaches the end of the show
     const std::vector<uint8_t> short_module = write_tiny_it(short_song);
+    const uintmax_t music_size = fs::file_size(repo_root() / "data" / "tavrin.mo3");
 
     const std::vector<Case> cases = {
         {"data missing", [](const fs::path& d) { fs::remove_all(d); }, "tavrin: no data folder: neither ./data nor "},
@@ -236,9 +252,16 @@ TEST(BadInput, EveryKindOfBadAssetIsNamedBeforeTheTerminalSwitches)
         {"room garbage", garbage_file("konehuone.3ds.ork"), "data/konehuone.3ds.ork"},
         {"text missing", remove_file("text2.txt"), "data/text2.txt: "},
         {"text too short", truncate_file("text2.txt"), "data/text2.txt: "},
-        {"music missing", remove_file("tavrin.mo3"), "Error(3): Can't play the file"},
-        {"music empty", empty_file("tavrin.mo3"), "Error(4): Can't play the file"},
-        {"music not a module", copy_over("vrom.pcx", "tavrin.mo3"), "Error(5): Can't play the file"},
+        {"music missing", remove_file("tavrin.mo3"), "Error(3): Can't play the file: data/tavrin.mo3 cannot be opened"},
+        {"music empty", empty_file("tavrin.mo3"), "Error(4): Can't play the file: data/tavrin.mo3 is empty"},
+        {"music not a module", copy_over("vrom.pcx", "tavrin.mo3"), "Error(5): Can't play the file: data/tavrin.mo3 is no module"},
+        // What every loader takes but is not the show's data: the manifest's sizes and SHA-256 tell.
+        {"music cut in half (it still plays)", truncate_file("tavrin.mo3"),
+         "data/tavrin.mo3: is " + std::to_string(music_size / 2) + " bytes, not " + std::to_string(music_size) +
+             " as data/manifest.txt says (cut or changed)"},
+        {"text changed in place", change_one_byte("text2.txt"),
+         "data/text2.txt: changed (its SHA-256 is not the one data/manifest.txt gives)"},
+        {"manifest missing", remove_file("manifest.txt"), "data/manifest.txt: cannot be opened"},
         {"music without the end position",
          [&short_module](const fs::path& d) { write_bytes(d / "tavrin.mo3", short_module); },
          "Error(6): Can't play the file: it never reaches order 37, row 122"},

@@ -67,9 +67,9 @@ TEST(MusicStartup, BadMusicFileEndsWithCantPlayTheFile)
         int kind;  // 0 missing, 1 empty, 2 garbage, 3 a directory
         const char* line;
     } cases[] = {
-        {"missing", 0, "Error(3): Can't play the file\n"},
-        {"empty", 1, "Error(4): Can't play the file\n"},
-        {"garbage", 2, "Error(5): Can't play the file\n"},
+        {"missing", 0, "Error(3): Can't play the file: data/tavrin.mo3 cannot be opened\n"},
+        {"empty", 1, "Error(4): Can't play the file: data/tavrin.mo3 is empty\n"},
+        {"garbage", 2, "Error(5): Can't play the file: data/tavrin.mo3 is no module the player reads\n"},
         {"directory", 3, "Error(3): Can't play the file: data/tavrin.mo3 is a directory, not a regular file\n"},
     };
     for (const Case& c : cases) {
