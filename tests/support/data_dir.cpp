@@ -3,7 +3,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
+
+#include "shell/data_manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +45,25 @@ void ScopedDataDir::link_real_data() const
 {
     fs::remove_all(root_ / "data");
     fs::create_directory_symlink(g_repo_root / "data", root_ / "data");
+}
+
+void write_data_manifest(const fs::path& data_dir)
+{
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(data_dir)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name[0] != '.' && name != DATA_MANIFEST) {
+            names.insert(name);
+        }
+    }
+    std::string text = std::string(DATA_MANIFEST_HEADER) + "\n";
+    for (const std::string& name : names) {
+        std::ifstream in(data_dir / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text += data_manifest_line(name, bytes) + "\n";
+    }
+    fs::remove(data_dir / DATA_MANIFEST);
+    std::ofstream(data_dir / DATA_MANIFEST, std::ios::binary) << text;
 }
 
 fs::path repo_root()

@@ -26,6 +26,11 @@ private:
     std::filesystem::path old_cwd_;
 };
 
+// Rewrites data_dir/manifest.txt (a link to one is replaced by a file) for
+// the files in data_dir as they are now, as the asset generator would: for a
+// test that runs the show on data with a file of its own in place.
+void write_data_manifest(const std::filesystem::path& data_dir);
+
 // The repository root (tests run there) and the build directory.
 std::filesystem::path repo_root();
 std::filesystem::path build_dir();

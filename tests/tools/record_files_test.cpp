@@ -334,6 +334,11 @@ TEST(RecordFiles, MisbehavingFfmpegIsOneLineAndNoFile)
         GTEST_SKIP() << "ffmpeg is not installed (ffprobe reads outputs back)";
     }
     const std::string read_all = "cat >/dev/null; [ -e /proc/self/fd/3 ] && cat <&3 >/dev/null; ";
+    Scratch short_video("short");
+    ASSERT_EQ(run_command("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=60 -f lavfi -i sine -t 0.5 "
+                          "-c:v libx264 -c:a aac " + shell_quote((short_video.path / "short.mp4").string()))
+                  .status,
+              0);
     const struct {
         const char* name;
         const char* kind;
@@ -355,10 +360,9 @@ TEST(RecordFiles, MisbehavingFfmpegIsOneLineAndNoFile)
          "ffmpeg failed (exit status 1): Unknown encoder 'libx264'"},
         {"fails silently", "video", "exit 3", "ffmpeg failed (exit status 3)"},
         {"fails silently", "web", "exit 1", "ffmpeg failed (exit status 1)"},
-        // A valid video shorter than the stretch asked for.
+        // A valid video shorter than the stretch asked for, made beforehand.
         {"leaves a short video", "video",
-         read_all + "for a; do last=$a; done; exec /usr/bin/ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=60 "
-                    "-f lavfi -i sine -t 0.5 -c:v libx264 -c:a aac \"$last\"",
+         read_all + "for a; do last=$a; done; cp " + (short_video.path / "short.mp4").string() + " \"$last\"",
          "ffmpeg's OUT/show.mp4: its video stream is 0.5"},
         // A process of its own session keeps ffmpeg's message pipe open for 30 s.
         {"leaves a process holding its messages", "video",

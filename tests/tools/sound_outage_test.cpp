@@ -47,6 +47,7 @@ TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
     it.patterns[0].cells = {tiny_it_note(0)};
     tiny_it_reach_show_end(it);
     dir.write("tavrin.mo3", write_tiny_it(it));
+    write_data_manifest(dir.root() / "data");
     const CommandResult r = outage("kill --at 4 --limit 60 --cwd " + shell_quote(dir.root().string()));
     EXPECT_NE(r.output.find("ended by itself"), std::string::npos);
     EXPECT_NE(r.output.find("the sound was lost at 0:0"), std::string::npos);

@@ -24,7 +24,7 @@ namespace {
 
 std::atomic<unsigned> g_output_count{0};  // the N of temporary names
 
-constexpr int FIFO_READER_WAIT_MS = 1000;  // how long a FIFO's reader may take to come
+constexpr int FIFO_READER_WAIT_MS = 500;  // how long a FIFO's reader may take to come
 
 uint64_t mono_ms()
 {

@@ -5,7 +5,7 @@
 // name keeps what it held before. "-" is standard output; an existing path
 // that is not a regular file (a FIFO, a device), or one under /dev or /proc
 // (/dev/stdout), is written in place as a stream, opened without blocking: a
-// FIFO nobody reads is an error within a second.
+// FIFO nobody reads is an error within half a second.
 #pragma once
 
 #include <cstddef>

@@ -90,6 +90,7 @@ public:
                                   std::filesystem::copy_options::recursive |
                                       std::filesystem::copy_options::overwrite_existing);
             dir_.write("tavrin.mo3", options.music);
+            write_data_manifest(dir_.root() / "data");
         }
         std::ofstream script(dir_.root() / "run.sh");
         script << "trap : INT\n"
