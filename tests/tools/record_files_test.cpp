@@ -345,6 +345,7 @@ TEST(RecordFiles, MisbehavingFfmpegIsOneLineAndNoFile)
         std::string script;
         std::string line;  // after "tavrin-record: "; OUT stands for the folder
         double max_seconds = 60;  // else a bound against a hang only
+        const char* timeout = "1";  // --ffmpeg-timeout, which also bounds ffprobe
     } cases[] = {
         {"never reads", "video", "exec sleep 600",
          "ffmpeg took no input and wrote nothing for 1 s; stopped it (see --ffmpeg-timeout)"},
@@ -363,7 +364,7 @@ TEST(RecordFiles, MisbehavingFfmpegIsOneLineAndNoFile)
         // A valid video shorter than the stretch asked for, made beforehand.
         {"leaves a short video", "video",
          read_all + "for a; do last=$a; done; cp " + (short_video.path / "short.mp4").string() + " \"$last\"",
-         "ffmpeg's OUT/show.mp4: its video stream is 0.5"},
+         "ffmpeg's OUT/show.mp4: its video stream is 0.5", 60, "20"},
         // A process of its own session keeps ffmpeg's message pipe open for 30 s.
         {"leaves a process holding its messages", "video",
          "setsid sleep 30 >/dev/null & echo $! > \"$(dirname \"$0\")/holder\"; echo 'it broke' >&2; exit 1",
@@ -379,7 +380,7 @@ TEST(RecordFiles, MisbehavingFfmpegIsOneLineAndNoFile)
         const Kind& k = std::string(c.kind) == "video" ? KINDS[1] : KINDS[4];
         RunSetup setup;
         setup.args = kind_args(k, dir.path, "0:0", "0:32");
-        setup.args.insert(setup.args.end(), {"--ffmpeg-timeout", "1"});
+        setup.args.insert(setup.args.end(), {"--ffmpeg-timeout", c.timeout});
         setup.stub_bin = bin;
         const auto start = std::chrono::steady_clock::now();
         const RecorderRun r = run_recorder(dir.path, setup);
