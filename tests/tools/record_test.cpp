@@ -318,6 +318,8 @@ TEST(Recorder, OptionErrorsAreOneLine)
         {"to a row the music skips", "--wav w.wav --to 6:60", "--to 6:60" + skipped},
         {"video to standard output", "--video -",
          "--video - is refused: an MP4 video needs a regular file (ffmpeg goes back into it to finish it)"},
+        {"two outputs on standard output", "--wav - --cast -",
+         "--wav - writes to standard output, which --cast -, --summary and --bench write to too"},
         {"web page to standard output", "--web -",
          "--web - is refused: the web page is a folder of files, not one stream"},
     };

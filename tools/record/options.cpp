@@ -176,6 +176,10 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--web - is refused: the web page is a folder of files, not one stream";
         return false;
     }
+    if (o.wav == "-" && (o.cast == "-" || o.summary || o.bench)) {
+        *error = "--wav - writes to standard output, which --cast -, --summary and --bench write to too";
+        return false;
+    }
     if (o.cast == "-" && (o.summary || o.bench)) {
         *error = "--cast - writes to standard output, which --summary and --bench write to too";
         return false;
