@@ -162,7 +162,49 @@ struct FrameCtx {
     bool shade_swaps;          // shades may go out as their swapped complement
     int32_t keep_error;        // 0: exact
     const CellTarget* targets; // w per row, or null
+    int repeat_len;            // longest character REP repeats, 0: no REP
 };
+
+// The last character written and how often it followed itself since, with
+// nothing between: such a run goes out as the character and then either its
+// copies or CSI n b (REP), whichever is shorter.
+struct CharRun {
+    const char* end = nullptr;  // just past the run's bytes; null: no run
+    char* first_end = nullptr;  // just past the run's first character
+    uint8_t ch = 0;
+    unsigned repeats = 0;       // after the first
+};
+
+// One character at the cursor. A copy of the last one written right before
+// it extends the run: the run's tail is rewritten in its shorter form (at
+// most a few bytes: four spaces tie with CSI 4 b), so nothing grows per cell.
+static char* put_char(char* p, const FrameCtx& f, CharRun* run, uint8_t ch)
+{
+    const Utf8Char& u = CP437_UTF8.chars[ch];
+    if (p == run->end && ch == run->ch && u.len <= f.repeat_len) {
+        ++run->repeats;
+        p = run->first_end;
+        const unsigned rep_len = 3 + static_cast<unsigned>(digit_count(run->repeats));
+        if (run->repeats * u.len <= rep_len) {
+            for (unsigned i = 0; i < run->repeats; ++i) {
+                p = put(p, u);
+            }
+        } else {
+            *p++ = '\x1b';
+            *p++ = '[';
+            p = put_number(p, run->repeats);
+            *p++ = 'b';
+        }
+        run->end = p;
+        return p;
+    }
+    p = put(p, u);
+    run->end = p;
+    run->first_end = p;
+    run->ch = ch;
+    run->repeats = 0;
+    return p;
+}
 
 // Of the cells the pen draws as it is (a space on its background, a shade or
 // half block in its two colours), the one that shows target best, and its
@@ -233,8 +275,8 @@ static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown,
 // Moves the cursor gap cells to the right within a row. Where every skipped
 // cell can be drawn with the pen as it is and their characters are no longer
 // than the move sequence, they are sent instead (and become what is shown).
-static char* skip_forward(char* p, const FrameCtx& f, const Cell* row, Cell* shown, const CellTarget* targets,
-                          int gap, const Pen& pen)
+static char* skip_forward(char* p, const FrameCtx& f, CharRun* run, const Cell* row, Cell* shown,
+                          const CellTarget* targets, int gap, const Pen& pen)
 {
     const int move_len = forward_len(static_cast<unsigned>(gap));
     int resend_len = 0;
@@ -250,7 +292,7 @@ static char* skip_forward(char* p, const FrameCtx& f, const Cell* row, Cell* sho
     }
     for (int i = 0; i < gap; ++i) {
         shown[i] = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
-        p = put(p, CP437_UTF8.chars[ink_of(shown[i], f.colours).ch]);
+        p = put_char(p, f, run, ink_of(shown[i], f.colours).ch);
     }
     return p;
 }
@@ -335,7 +377,8 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         p = paint_border(p, *screen);
     }
     const int32_t keep_error = colours.has_looks ? screen->keep_error : 0;
-    const FrameCtx f = {colours, colours.blend_shades || keep_error > 0, keep_error, targets};
+    const FrameCtx f = {colours, colours.blend_shades || keep_error > 0, keep_error, targets, screen->repeat_len};
+    CharRun run;
     bool remap = false;  // some console colours go out as others
     for (int k = 0; k < 16; ++k) {
         remap = remap || colours.same_as[k] != k;
@@ -361,7 +404,7 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             const unsigned term_row = static_cast<unsigned>(origin_y + y + 1);
             const unsigned term_col = static_cast<unsigned>(origin_x + x + 1);
             if (cur_y == y && cur_x < x) {
-                p = skip_forward(p, f, row + cur_x, shown + cur_x,
+                p = skip_forward(p, f, &run, row + cur_x, shown + cur_x,
                                  targets != nullptr ? targets + y * w + cur_x : nullptr, x - cur_x, pen);
             } else if (cur_y >= 0 && cur_y < y) {
                 p = move_down(p, y - cur_y, term_row, term_col);
@@ -376,7 +419,7 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             shown[x] = c;  // the form sent
             const Ink ink = ink_of(c, colours);
             p = set_pen(p, &pen, ink, colours);
-            p = put(p, CP437_UTF8.chars[ink.ch]);
+            p = put_char(p, f, &run, ink.ch);
             cur_x = x + 1;
             cur_y = y;
         }

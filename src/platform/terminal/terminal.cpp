@@ -221,7 +221,7 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
         shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb);
     g_blended = wanted && (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
     ansi_build_colours(&g_colours, g_colour_mode, palette6, g_blended);
-    present_use(&g_colours, g_sync != 0);
+    present_use(&g_colours, g_sync != 0, identity.repeat_len);
 
     g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;
     rebuild_terminal_bytes(palette6, g_colour_mode == ColourMode::PALETTE);

@@ -307,8 +307,11 @@ TEST(AnsiEncoder, PaletteHoldsTheConsoleColours)
 }
 
 // A terminal model for what the encoder sends: CR, LF, CUP, CUF, SGR 0/30-37/40-47/
-// 90-97/100-107, ED 2, private modes, UTF-8 text. Keeps colours as console
-// attributes again, so the screen can be compared with the cells.
+// 90-97/100-107, ED 2, private modes, UTF-8 text, REP. Keeps colours as console
+// attributes again, so the screen can be compared with the cells. REP is taken
+// only right after a character (or REP) of at most repeat_len UTF-8 bytes, as
+// the strictest terminal that takes it (tmux forgets the character on any
+// other sequence, and after one of more than one byte).
 struct ModelTerminal {
     int cols, rows;
     std::vector<int32_t> text;   // code points
@@ -316,6 +319,8 @@ struct ModelTerminal {
     int x = 0, y = 0;
     int fg = -1, bg = -1;        // console colours, -1 default
     bool bad = false;
+    int repeat_len = 0;
+    int32_t last = -1;           // the character REP repeats, -1: none
 
     ModelTerminal(int c, int r) : cols(c), rows(r), text(c * r, ' '), attr(c * r, -1) {}
 
@@ -350,11 +355,23 @@ struct ModelTerminal {
                 char final = bytes[j];
                 i = j + 1;
                 if (priv) {
+                    last = -1;
                     continue;
                 }
+                if (final == 'b') {
+                    const int32_t u = last;
+                    for (int k = any ? params[0] : 1; k > 0 && !bad; --k) {
+                        put(u);
+                    }
+                    last = u;
+                    bad = bad || u < 0;
+                    continue;
+                }
+                last = -1;
                 csi(final, params, any);
                 continue;
             }
+            last = -1;
             if (b == '\r') {
                 x = 0;
                 ++i;
@@ -371,6 +388,7 @@ struct ModelTerminal {
                 utf[k] = bytes[i + k];
             }
             put(decode_utf8(utf, len));
+            last = len <= repeat_len ? decode_utf8(utf, len) : -1;
             i += static_cast<size_t>(len);
         }
     }
@@ -427,11 +445,19 @@ struct ModelTerminal {
     }
 };
 
+// Random frames replayed on the terminal model, for a terminal without REP,
+// one that repeats only ASCII and one that repeats every character: runs of
+// one cell (each pixel is two cells wide in the double-width layout) go out
+// as REP where that is shorter, and the screen ends as the cells say.
 TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
 {
+  for (int repeat_len : {0, 1, 3}) {
+    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len));
     const int cols = 90, rows = 54, ox = 5, oy = 2;
     ModelTerminal term(cols, rows);
+    term.repeat_len = repeat_len;
     AnsiScreen screen;
+    screen.repeat_len = repeat_len;
     std::mt19937 rng(12345);
     std::vector<Cell> cells(FRAME_SIZE);
     const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196, 220, 221, 222, 223};
@@ -444,6 +470,11 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
             int i = frame % 10 == 0 ? k : static_cast<int>(rng() % FRAME_SIZE);
             cells[i] = cell(static_cast<int>(rng() % 4 * 0x11 + (rng() % 2) * 0x80),
                             chars[rng() % sizeof chars]);
+            // Runs of one cell, some of them longer than the row's rest.
+            for (int run = frame % 3 == 0 ? static_cast<int>(rng() % 12) : 0; run > 0 && i + 1 < FRAME_SIZE; --run) {
+                cells[i + 1] = cells[i];
+                ++i;
+            }
         }
         if (frame == 25) {
             ansi_forget(&screen);
@@ -475,6 +506,7 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
     }
     // The border around the picture was cleared to black.
     EXPECT_EQ(term.attr[0], 0x00);
+  }
 }
 
 TEST(AnsiEncoder, WorstCaseFitsTheBuffer)
@@ -700,11 +732,15 @@ TEST(AnsiEncoder, KeepsCellsNearlyAsGoodAndLetsThePenStandIn)
 // stands in, the screen ends exactly as screen.shown says.
 TEST(AnsiEncoder, ReplayedLossyFramesShowWhatTheEncoderBelieves)
 {
+  for (int repeat_len : {0, 3}) {
+    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len));
     const int w = 40, h = 12, cols = 44, rows = 14, ox = 2, oy = 1;
     ModelTerminal term(cols, rows);
+    term.repeat_len = repeat_len;
     AnsiScreen screen;
     screen.colours = &palette_with_looks();
     screen.keep_error = 400;
+    screen.repeat_len = repeat_len;
     std::mt19937 rng(777);
     std::vector<Cell> cells(static_cast<size_t>(w * h));
     std::vector<CellTarget> targets(cells.size());
@@ -739,5 +775,39 @@ TEST(AnsiEncoder, ReplayedLossyFramesShowWhatTheEncoderBelieves)
                 }
             }
         }
+    }
+  }
+}
+
+// Runs of one character go out as the character and CSI n b where that is
+// shorter than its copies (a tie keeps the copies), only for characters the
+// terminal repeats; a colour change starts a new run.
+TEST(AnsiEncoder, RunsGoOutAsRepeats)
+{
+    const std::string LIGHT = "\xe2\x96\x91";
+    const std::string SGR = "\x1b[37;40m";
+    struct Case {
+        const char* name;
+        int repeat_len;
+        std::vector<Cell> cells;
+        std::string expected;  // after the first frame's cursor move
+    } cases[] = {
+        {"six spaces: one and five more", 3, std::vector<Cell>(6, cell(0x00, ' ')), "\x1b[30;40m \x1b[5b"},
+        {"five spaces: four copies tie with CSI 4 b", 3, std::vector<Cell>(5, cell(0x00, ' ')), "\x1b[30;40m     "},
+        {"three shades: one and CSI 2 b", 3, std::vector<Cell>(3, cell(0x07, 176)), SGR + LIGHT + "\x1b[2b"},
+        {"two shades: a tie", 3, std::vector<Cell>(2, cell(0x07, 176)), SGR + LIGHT + LIGHT},
+        {"ASCII only: shades are copied", 1, std::vector<Cell>(3, cell(0x07, 176)), SGR + LIGHT + LIGHT + LIGHT},
+        {"ASCII only: spaces repeat", 1, std::vector<Cell>(7, cell(0x00, ' ')), "\x1b[30;40m \x1b[6b"},
+        {"no REP", 0, std::vector<Cell>(7, cell(0x00, ' ')), "\x1b[30;40m       "},
+        {"a new colour starts a new run", 3,
+         {cell(0x07, 176), cell(0x07, 176), cell(0x07, 176), cell(0x0F, 176), cell(0x0F, 176), cell(0x0F, 176)},
+         SGR + LIGHT + "\x1b[2b\x1b[97m" + LIGHT + "\x1b[2b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        screen.repeat_len = c.repeat_len;
+        const int w = static_cast<int>(c.cells.size());
+        EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1H" + c.expected + END);
     }
 }
