@@ -56,6 +56,10 @@ struct AnsiScreen {
     // The longest character (UTF-8 bytes) the terminal repeats on CSI n b
     // (REP): 0 none, 1 ASCII only (tmux), 3 every character.
     int repeat_len = 0;
+    // The half block (220 lower, 223 upper) the terminal draws a pixel row
+    // short of the cell, a line between rows: sent as the other one with the
+    // colours swapped. 0: either.
+    int avoid_half = 0;
     // The escape strings in use; null: the palette mode's, without looks, so
     // every cell that changed is sent.
     const AnsiColours* colours = nullptr;

@@ -32,6 +32,10 @@ struct TerminalIdentity {
     // tried in each: 0 none (urxvt ignores REP), 1 ASCII only (tmux drops
     // REP after a UTF-8 character), 3 every character.
     int repeat_len = 0;
+    // The half block it draws a pixel row short (a line between rows, seen in
+    // screenshots at 80x24): 220 lower (xterm, st, qterminal lose its bottom
+    // row), 223 upper (mlterm, zutty lose its top row); 0 none known.
+    int avoid_half = 0;
 };
 
 // What TERM alone says (value, null when unset): "linux..." is the Linux

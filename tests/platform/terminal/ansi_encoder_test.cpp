@@ -448,16 +448,24 @@ struct ModelTerminal {
 // Random frames replayed on the terminal model, for a terminal without REP,
 // one that repeats only ASCII and one that repeats every character: runs of
 // one cell (each pixel is two cells wide in the double-width layout) go out
-// as REP where that is shorter, and the screen ends as the cells say.
+// as REP where that is shorter, and the screen ends as the cells say. Where
+// the terminal draws one of the upper and lower half blocks short, only the
+// other is ever sent.
 TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
 {
-  for (int repeat_len : {0, 1, 3}) {
-    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len));
+  const struct {
+    int repeat_len;
+    int avoid_half;
+  } terminals[] = {{0, 0}, {1, 220}, {3, 223}};
+  for (const auto& terminal : terminals) {
+    const int repeat_len = terminal.repeat_len;
+    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len) + ", avoid " + std::to_string(terminal.avoid_half));
     const int cols = 90, rows = 54, ox = 5, oy = 2;
     ModelTerminal term(cols, rows);
     term.repeat_len = repeat_len;
     AnsiScreen screen;
     screen.repeat_len = repeat_len;
+    screen.avoid_half = terminal.avoid_half;
     std::mt19937 rng(12345);
     std::vector<Cell> cells(FRAME_SIZE);
     const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196, 220, 221, 222, 223};
@@ -491,6 +499,9 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
                 // swapped form; every other cell exactly.
                 Cell c = ansi_clean_cell(cells[y * FRAME_W + x]);
                 const Cell swapped = ansi_swap_halves(c);
+                if (terminal.avoid_half != 0) {
+                    ASSERT_NE(term.text[t], CP437_TO_UNICODE[terminal.avoid_half]) << x << "," << y;
+                }
                 if (term.text[t] == CP437_TO_UNICODE[swapped & 0xFF] && term.attr[t] == swapped >> 8) {
                     c = swapped;
                 }
@@ -810,4 +821,28 @@ TEST(AnsiEncoder, RunsGoOutAsRepeats)
         const int w = static_cast<int>(c.cells.size());
         EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1H" + c.expected + END);
     }
+}
+
+// The keep error scales with what sending a cell costs: a red medium shade
+// (21, 0, 0 in 6 bits) for a target of 12, 0, 0 over black (closer by
+// 4 x (144 - 81) = 252) goes out right after a cell of its colours (3 bytes:
+// 252 > 120 x 3 / 5), but the blue one after a gap (a cursor move, a new
+// foreground and the character: 252 <= 120 x 12 / 5) stays black.
+TEST(AnsiEncoder, DearerCellsAreKeptMoreReadily)
+{
+    AnsiScreen screen;
+    screen.colours = &palette_with_looks();
+    std::vector<Cell> cells(4, cell(0x00, ' '));
+    std::vector<CellTarget> targets(4, grey_target(0));
+    static char out[ANSI_FRAME_MAX_BYTES];
+    ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+
+    const CellTarget red21 = {{21, 21, 21, 21}};
+    const CellTarget red12 = {{12, 12, 12, 12}};
+    const CellTarget blue12 = {{12 << 16, 12 << 16, 12 << 16, 12 << 16}};
+    cells = {cell(0x04, 177), cell(0x04, 177), cell(0x00, ' '), cell(0x01, 177)};
+    targets = {red21, red12, grey_target(0), blue12};
+    size_t n = ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+    EXPECT_EQ(std::string(out, n), BEGIN + "\x1b[1H\x1b[31;40m\xe2\x96\x92\xe2\x96\x92" + END);
+    EXPECT_EQ(screen.shown[3], cell(0x00, ' ')) << "kept";
 }

@@ -151,8 +151,8 @@ TEST(TerminalKinds, LinuxConsoleByTermGetsItsOwnPaletteCodes)
     EXPECT_NE(run.out.find("\x1b[91;41m\xe2\x96\x91"), std::string::npos) << "the shade glyph in palette codes";
 }
 
-// What each terminal gets: identity questions where TERM does not tell and
-// the shades are left to the show; shade cells blended (a space on 190,21,21)
+// What each terminal gets: identity questions where TERM does not tell (they
+// decide blending, REP and the half block); shade cells blended (a space on 190,21,21)
 // where the terminal draws them from its font and takes 24-bit colour, the
 // solid cells keeping the palette's codes; the glyph everywhere else.
 TEST(TerminalKinds, AnswersDecideCodesAndShades)
@@ -168,6 +168,8 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
     rgb.colour = ColourChoice::RGB;
     ConsoleSettings cube;
     cube.colour = ColourChoice::CUBE256;
+    ConsoleSettings blend;
+    blend.shades = ShadeChoice::BLEND;
     const struct {
         const char* name;
         const FakeTerminal& terminal;
@@ -179,9 +181,11 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         std::string report;
     } cases[] = {
         {"xterm", XTERM, "xterm", automatic, true, false, blended_in_palette, "MODE=0 BLEND=1 NOTICE=0"},
-        {"xterm, --shades glyph", XTERM, "xterm", glyph, false, false, glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+        {"xterm, --shades glyph", XTERM, "xterm", glyph, true, false, glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+        {"--shades blend is 24-bit colour without COLORTERM", SILENT, "xterm", blend, true, false, blended_in_rgb,
+         "MODE=1 BLEND=1 NOTICE=0"},
         {"xterm, --color rgb", XTERM, "xterm", rgb, true, false, blended_in_rgb, "MODE=1 BLEND=1 NOTICE=0"},
-        {"xterm, --color 256", XTERM, "xterm", cube, false, false, "\x1b[38;5;203;48;5;124m\xe2\x96\x91",
+        {"xterm, --color 256", XTERM, "xterm", cube, true, false, "\x1b[38;5;203;48;5;124m\xe2\x96\x91",
          "MODE=2 BLEND=0 NOTICE=0"},
         {"urxvt", URXVT, "rxvt-unicode-256color", automatic, true, false, blended_in_palette,
          "MODE=0 BLEND=1 NOTICE=0"},
