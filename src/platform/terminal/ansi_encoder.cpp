@@ -113,18 +113,63 @@ static Cell whole_half(Cell clean, int avoid)
     return (clean & 0xFF) == avoid ? ansi_swap_halves(clean) : clean;
 }
 
+// The Linux console shows backgrounds 0-7 only. A clean cell with a bright
+// background goes out in an equal form with a dark one: a bright solid cell
+// as the full block in its colour, a shade or half block with its colours
+// swapped (light shade F on B is dark shade B on F). Where both colours are
+// bright (or the cell is text), the nearest in look of: the background
+// darkened (9 to 1, ...), the swapped form so darkened, a full block of
+// either colour.
+static Cell console_cell(const AnsiColours& colours, Cell clean)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    if (!colours.console || bg < 8) {
+        return clean;
+    }
+    if (fg == bg) {
+        return static_cast<Cell>(LOOK_FULL_BLOCK | bg << 8);
+    }
+    const int ch = clean & 0xFF;
+    const Cell swapped = ch >= LOOK_LIGHT_SHADE && ch <= LOOK_DARK_SHADE ? ansi_swap_shades(clean)
+                                                                          : ansi_swap_halves(clean);
+    if (swapped != clean && fg < 8) {
+        return swapped;
+    }
+    const Cell dark_bg = static_cast<Cell>((clean & 0x0FFF) | (bg & 7) << 12);
+    const Cell candidates[] = {
+        dark_bg,
+        static_cast<Cell>((swapped & 0x0FFF) | (fg & 7) << 12),
+        static_cast<Cell>(LOOK_FULL_BLOCK | fg << 8),
+        static_cast<Cell>(LOOK_FULL_BLOCK | bg << 8),
+    };
+    Cell best = dark_bg;
+    int32_t best_error = LOOK_FAR;
+    for (Cell c : candidates) {
+        const int32_t e = ansi_look_error(colours, c, clean);
+        if (e < best_error) {
+            best = c;
+            best_error = e;
+        }
+    }
+    return best;
+}
+
 // Of a clean cell's equal forms, the one needing fewer colour changes from
 // the pen: a half block whose colours are the pen's swapped costs no SGR
 // (unless that form is the one to avoid). Shades swap too where that shows
 // the same (blended) or may (approximate).
 static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
 {
+    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
+        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
+    }
     Cell best = clean;
     int best_changes = pen_changes(pen, ink_of(clean, colours));
     const Cell other = shade_swaps ? ansi_swap_shades(clean) : ansi_swap_halves(clean);
     const Cell halves = ansi_swap_halves(clean);
     for (Cell c : {halves, other}) {
-        if (c == clean || best_changes == 0 || (c & 0xFF) == avoid) {
+        if (c == clean || best_changes == 0 || (c & 0xFF) == avoid || (colours.console && (c >> 12) >= 8)) {
             continue;
         }
         const int changes = pen_changes(pen, ink_of(c, colours));
@@ -272,7 +317,8 @@ static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const C
 static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown, const CellTarget* target)
 {
     const Cell fitted =
-        fit_pen(pen, whole_half(ansi_clean_for(f.colours, wanted), f.avoid_half), f.colours, f.shade_swaps, f.avoid_half);
+        fit_pen(pen, whole_half(console_cell(f.colours, ansi_clean_for(f.colours, wanted)), f.avoid_half), f.colours,
+                f.shade_swaps, f.avoid_half);
     if (pen_draws(pen, ink_of(fitted, f.colours))) {
         return fitted;
     }
@@ -419,7 +465,8 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         const Cell* row = cells + y * stride;
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
-            Cell c = whole_half(remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x]), f.avoid_half);
+            Cell c = whole_half(console_cell(colours, remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x])),
+                                f.avoid_half);
             if (!full && shown[x] == c) {
                 continue;  // most cells of most frames
             }

@@ -222,6 +222,9 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
         shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb);
     g_blended = wanted && (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
     ansi_build_colours(&g_colours, g_colour_mode, palette6, g_blended);
+    if (console && (g_colour_mode == ColourMode::PALETTE || g_colour_mode == ColourMode::ANSI16)) {
+        ansi_use_console_codes(&g_colours);  // bold for the bright foregrounds, dark backgrounds only
+    }
     present_use(&g_colours, g_sync != 0, identity.repeat_len, identity.avoid_half);
 
     g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;

@@ -12,6 +12,7 @@
 
 #include "platform/terminal/ansi_encoder.h"
 #include "textmode/shade_converter.h"
+#include "support/scene_env.h"
 
 static const std::string BEGIN = "\x1b[?2026h\x1b[?25l";
 static const std::string CLEAR = "\x1b[0;40m\x1b[2J";
@@ -321,6 +322,11 @@ struct ModelTerminal {
     bool bad = false;
     int repeat_len = 0;
     int32_t last = -1;           // the character REP repeats, -1: none
+    // The Linux console's SGR: 90-97 set the colour and bold, which stays on
+    // until 22 or 0 (a later 30-37 shows bright too); 100-107 are the dark
+    // backgrounds. fg then holds 0-7 and bold the bright bit.
+    bool linux_console = false;
+    bool bold = false;
 
     ModelTerminal(int c, int r) : cols(c), rows(r), text(c * r, ' '), attr(c * r, -1) {}
 
@@ -411,7 +417,16 @@ struct ModelTerminal {
             break;
         case 'm':
             for (int v : p) {
-                if (v == 0) {
+                if (linux_console && (v == 0 || v == 1 || v == 22)) {
+                    bold = v == 1;
+                    fg = v == 0 ? -1 : fg;
+                    bg = v == 0 ? -1 : bg;
+                } else if (linux_console && v >= 90 && v <= 97) {
+                    fg = console_colour(v - 90);
+                    bold = true;
+                } else if (linux_console && v >= 100 && v <= 107) {
+                    bg = console_colour(v - 100);
+                } else if (v == 0) {
                     fg = bg = -1;
                 } else if (v >= 30 && v <= 37) {
                     fg = console_colour(v - 30);
@@ -438,7 +453,7 @@ struct ModelTerminal {
             return;
         }
         text[y * cols + x] = u;
-        attr[y * cols + x] = bg << 4 | fg;
+        attr[y * cols + x] = bg << 4 | fg | (linux_console && bold ? 8 : 0);
         if (x < cols - 1) {
             ++x;  // no wrap: stays at the right edge
         }
@@ -845,4 +860,73 @@ TEST(AnsiEncoder, DearerCellsAreKeptMoreReadily)
     size_t n = ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
     EXPECT_EQ(std::string(out, n), BEGIN + "\x1b[1H\x1b[31;40m\xe2\x96\x92\xe2\x96\x92" + END);
     EXPECT_EQ(screen.shown[3], cell(0x00, ' ')) << "kept";
+}
+
+// The Linux console through its model: frames of the shade converter (a
+// picture, sweeps through the colour cube, the pixel pairs of the 80 x 25
+// layout, every attribute with every shade) sent with the console's codes.
+// The console shows each cell exactly as the encoder believes, never on a
+// bright background, and in the look intended wherever one of its colours
+// is dark (both bright: the nearest the console can show).
+TEST(AnsiEncoder, LinuxConsoleShowsTheIntendedCells)
+{
+    g_shade_converter.build_table(0);
+    static AnsiColours console;
+    ansi_build_colours(&console, ColourMode::PALETTE, CONSOLE_PALETTE, false);
+    ansi_use_console_codes(&console);
+
+    std::vector<std::vector<Cell>> frames;
+    std::vector<Cell> cells(FRAME_SIZE);
+    const std::vector<Pixel> picture = fixture_picture();
+    g_shade_converter.convert(picture.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+    frames.push_back(cells);
+    std::vector<Pixel> sweep(FRAME_SIZE);
+    for (int k = 0; k < 6; ++k) {
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            const uint32_t v = static_cast<uint32_t>(i * 59 + k * 4001) % (64 * 64 * 64);
+            sweep[i] = (v & 63) << 2 | ((v >> 6) & 63) << 10 | ((v >> 12) & 63) << 18;
+        }
+        g_shade_converter.convert(sweep.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        frames.push_back(cells);
+    }
+    std::fill(cells.begin(), cells.end(), cell(0x00, ' '));
+    g_shade_converter.convert_1x2(sweep.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+    frames.push_back(cells);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        cells[i] = cell(i & 255, (i >> 8) % 2 == 0 ? 176 + (i >> 9) % 3 : 219 + (i >> 9) % 5);
+    }
+    frames.push_back(cells);
+
+    ModelTerminal term(FRAME_W, FRAME_H);
+    term.linux_console = true;
+    AnsiScreen screen;
+    screen.colours = &console;
+    screen.keep_error = 0;
+    static char out[ANSI_FRAME_MAX_BYTES];
+    int both_bright = 0;
+    for (size_t frame = 0; frame < frames.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const size_t n = ansi_encode_frame(&screen, frames[frame].data(), FRAME_W, FRAME_H, FRAME_W, 0, 0, out);
+        term.feed(std::string(out, n));
+        ASSERT_FALSE(term.bad);
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            const Cell shown = screen.shown[i];
+            ASSERT_EQ(term.text[i], CP437_TO_UNICODE[shown & 0xFF]) << i;
+            if ((shown & 0xFF) != ' ') {
+                ASSERT_EQ(term.attr[i], shown >> 8) << i;
+            } else {
+                ASSERT_EQ(term.attr[i] >> 4, shown >> 12) << i;
+            }
+            ASSERT_LT(term.attr[i] >> 4, 8) << "a bright background at " << i;
+            const Cell intended = ansi_clean_cell(frames[frame][i]);
+            const int fg = (intended >> 8) & 15;
+            const int bg = intended >> 12;
+            if (fg >= 8 && bg >= 8 && fg != bg) {
+                ++both_bright;
+            } else {
+                ASSERT_EQ(ansi_look_error(console, shown, intended), 0) << i;
+            }
+        }
+    }
+    EXPECT_GT(both_bright, 0) << "the frames hold cells of two bright colours";
 }

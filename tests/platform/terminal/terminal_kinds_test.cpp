@@ -136,19 +136,24 @@ std::string linux_palette()
 // TERM=linux: the console's own palette codes with the first questions, no
 // colour question, no identity question, and at exit its own reset; the
 // colours are exact, so no notice. Every byte from the switch to the end.
+// The test cells on the console: bold for the bright foregrounds, the white
+// solid cell a full block (its background anything: the pen's), 22 before a
+// dark foreground.
+const std::string console_cells = "\x1b[1;31;41m\xe2\x96\x91\x1b[1;37m\xe2\x96\x88\x1b[22;37;44mA";
+
 TEST(TerminalKinds, LinuxConsoleByTermGetsItsOwnPaletteCodes)
 {
     const ShowRun run = run_as(LINUX_CONSOLE, "linux", {});
     ASSERT_EQ(run.report, "MODE=0 BLEND=0 NOTICE=0\r\n");
     const std::string enter = "\x1b[?1049h\x1b[?25l\x1b[?7l" + linux_palette() + "\x1b[?2026$p\x1b[16t\x1b[c";
     EXPECT_EQ(run.out.substr(0, enter.size()), enter);
-    const std::string leave = "\x1b[0m\x1b[2J\x1b[H\x1b]R\x1b[?7h\x1b[?25h\x1b[?1049l";
+    const std::string leave = "\x1b]R\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
     ASSERT_GE(run.out.size(), leave.size());
     EXPECT_EQ(run.out.substr(run.out.size() - leave.size()), leave);
     EXPECT_EQ(run.out.find("\x1b]4;"), std::string::npos) << "no OSC 4: the console prints it";
     EXPECT_EQ(run.out.find("\x1b]104"), std::string::npos);
     EXPECT_EQ(run.out.find("\x1b[>"), std::string::npos) << "no identity questions";
-    EXPECT_NE(run.out.find("\x1b[91;41m\xe2\x96\x91"), std::string::npos) << "the shade glyph in palette codes";
+    EXPECT_NE(run.out.find(console_cells), std::string::npos) << "the cells in the console's own codes";
 }
 
 // What each terminal gets: identity questions where TERM does not tell (they
@@ -193,7 +198,7 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         {"kitty draws them whole", KITTY, "xterm-kitty", automatic, true, false, glyph_in_palette,
          "MODE=0 BLEND=0 NOTICE=0"},
         {"the Linux console under another TERM", LINUX_CONSOLE, "xterm-256color", automatic, true, true,
-         glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+         console_cells, "MODE=0 BLEND=0 NOTICE=0"},
         {"a terminal that answers nothing keeps the glyphs", SILENT, "xterm", automatic, true, false,
          glyph_in_palette, "MODE=3 BLEND=0 NOTICE=1"},
     };
@@ -207,7 +212,8 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         if (c.linux_codes) {
             EXPECT_NE(run.out.find(linux_palette()), std::string::npos);
             EXPECT_EQ(run.out.find("\x1b]4;0;rgb:"), std::string::npos) << "no OSC 4 colour set";
-            EXPECT_NE(run.out.find("\x1b[H\x1b]R\x1b[?7h"), std::string::npos) << "the console's reset at exit";
+            EXPECT_NE(run.out.find("\x1b]R\x1b[0m\x1b[2J\x1b[H\x1b[?7h"), std::string::npos)
+                << "the console's reset at exit, before the clear";
         } else {
             EXPECT_EQ(run.out.find("\x1b]P"), std::string::npos) << "no console codes elsewhere";
         }
