@@ -473,11 +473,13 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             const CellTarget* target = targets != nullptr ? &targets[y * w + x] : nullptr;
             int32_t new_error = LOOK_FAR;
             int32_t keep_error = f.keep_error;
+            // The form the pen draws best; the pen stays as it is until the cell is sent.
+            const Cell fitted = fit_pen(pen, c, colours, f.shade_swaps, f.avoid_half);
             if (keep_error > 0 && target != nullptr && !full) {
                 // Dearer cells are kept more readily: the keep error scales
                 // with what sending this one costs here (bytes of cursor
                 // move, colour changes and character) against a typical cell.
-                const Ink ink = ink_of(fit_pen(pen, c, colours, f.shade_swaps, f.avoid_half), colours);
+                const Ink ink = ink_of(fitted, colours);
                 const int cost = (cur_y == y && cur_x == x ? 0 : KEEP_MOVE_BYTES) +
                                  KEEP_SGR_BYTES * pen_changes(pen, ink) + CP437_UTF8.chars[ink.ch].len;
                 keep_error = keep_error * cost / KEEP_TYPICAL_BYTES;
@@ -496,7 +498,7 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             } else if (cur_y != y || cur_x != x) {
                 p = put_cursor(p, term_row, term_col);
             }
-            c = fit_pen(pen, c, colours, f.shade_swaps, f.avoid_half);
+            c = fitted;
             if (!full) {
                 const Cell stand_in = pen_stand_in(f, pen, c, target, new_error);
                 c = stand_in != 0 ? stand_in : c;
