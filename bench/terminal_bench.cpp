@@ -89,10 +89,12 @@ static void BM_EncodeChangedCellsByColourMode(benchmark::State& state)
 }
 BENCHMARK(BM_EncodeChangedCellsByColourMode)->DenseRange(0, 3)->ArgName("mode");
 
-// A moving RGB plasma through the shade converter in the 1x1 and 2x1 layouts,
-// encoded as the live show does: exact (every changed cell, arg keep 0) or
-// with the colours' looks and each cell's pixels as targets (keep 1), so a
-// cell nearly as good stays and the pen's own cells stand in.
+// The per-frame path after the scenes: a moving RGB plasma through the shade
+// converter, the layout's cells and targets (1x1, 2x1, and 1x2: an 80 x 24
+// window), encoded as the live show does to a terminal that takes REP: exact
+// (every changed cell, arg keep 0) or with the colours' looks and each
+// cell's pixels as targets (keep 1), so a cell nearly as good stays and the
+// pen's own cells stand in.
 static void BM_EncodeLayoutCells(benchmark::State& state)
 {
     static ShadeConverter converter;
@@ -101,7 +103,8 @@ static void BM_EncodeLayoutCells(benchmark::State& state)
     }
     static AnsiColours colours;
     ansi_build_colours(&colours, ColourMode::PALETTE, CONSOLE_PALETTE, false);
-    const LayoutChoice layout = state.range(0) == 0 ? LayoutChoice::L1X1 : LayoutChoice::L2X1;
+    const LayoutChoice layouts[] = {LayoutChoice::L1X1, LayoutChoice::L2X1, LayoutChoice::L1X2};
+    const LayoutChoice layout = layouts[state.range(0)];
     LayoutPlan plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, layout);
     plan.left = 0;
     plan.top = 0;
@@ -123,6 +126,7 @@ static void BM_EncodeLayoutCells(benchmark::State& state)
     AnsiScreen screen;
     screen.colours = &colours;
     screen.keep_error = state.range(1) != 0 ? ANSI_KEEP_ERROR : 0;
+    screen.repeat_len = 3;
     size_t bytes = 0;
     int64_t frame = 0;
     for (auto _ : state) {
@@ -138,7 +142,7 @@ static void BM_EncodeLayoutCells(benchmark::State& state)
     }
     state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(frame);
 }
-BENCHMARK(BM_EncodeLayoutCells)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"2x1", "keep"});
+BENCHMARK(BM_EncodeLayoutCells)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"layout", "keep"});
 
 // The same encoder repainting everything each frame (what a resize costs).
 static void BM_EncodeFullRepaint(benchmark::State& state)

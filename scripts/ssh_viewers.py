@@ -11,6 +11,7 @@ back (the alternate screen left).
 
     scripts/ssh_viewers.py                 # one viewer
     scripts/ssh_viewers.py --viewers 10 --seconds 20
+    scripts/ssh_viewers.py --readme        # the README's own sshd_config lines
 
 Run as root (sshd, and a login as root with the key); needs openssh-server
 and openssh-client. Prints "check: pass" or "check: FAIL" (exit 0 or 1).
@@ -83,7 +84,30 @@ def comm(pid):
         return "?"
 
 
-def start_sshd(work, show_command):
+def readme_block(repo, user, program):
+    """The README's sshd_config lines ("Serve it over ssh"), its user and the
+    program's path replaced; the Match block must come last in the file."""
+    with open(os.path.join(repo, "README.md")) as f:
+        text = f.read()
+    section = text[text.index("## Serve it over ssh"):]
+    section = section[:section.index("\n## ", 1)]
+    after = section[section.index("sshd_config.d/tavrin.conf"):]
+    lines = after.split("\n")[1:]
+    while lines and not lines[0].startswith("    "):
+        lines = lines[1:]
+    block = []
+    for line in lines:
+        if not line.startswith("    ") and line.strip():
+            break
+        block.append(line[4:])
+    config = "\n".join(block).strip() + "\n"
+    if "Match User tavrin-demo" not in config or "ForceCommand /usr/games/tavrin " not in config:
+        raise RuntimeError("README: no Match block for tavrin-demo with /usr/games/tavrin")
+    return (config.replace("Match User tavrin-demo", "Match User %s" % user)
+                  .replace("ForceCommand /usr/games/tavrin ", "ForceCommand %s " % program))
+
+
+def start_sshd(work, show_command, readme=None):
     host_key = os.path.join(work, "host_key")
     user_key = os.path.join(work, "user_key")
     subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", host_key], check=True)
@@ -97,8 +121,11 @@ def start_sshd(work, show_command):
         f.write("AuthorizedKeysFile %s\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n" %
                 os.path.join(work, "authorized_keys"))
         f.write("UsePAM no\nPermitRootLogin prohibit-password\nStrictModes no\nMaxSessions 64\n"
-                "MaxStartups 64\nAcceptEnv LANG\nPrintMotd no\nPrintLastLog no\n")
-        f.write("ForceCommand %s\n" % show_command)
+                "PrintMotd no\nPrintLastLog no\n")
+        if readme is not None:
+            f.write(readme)  # MaxStartups, AcceptEnv and ForceCommand as the README gives them
+        else:
+            f.write("MaxStartups 64\nAcceptEnv LANG\nForceCommand %s\n" % show_command)
     os.makedirs("/run/sshd", exist_ok=True)
     proc = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", config], stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(work, "sshd.log"), "w"))
@@ -114,13 +141,18 @@ def start_sshd(work, show_command):
 
 
 class Viewer:
-    def __init__(self, port, key, cols, rows):
+    def __init__(self, port, key, cols, rows, user="root", send_colorterm=False):
         env = dict(os.environ, TERM="xterm-256color")
         env.pop("COLORTERM", None)
+        extra = []
+        if send_colorterm:  # a client with SendEnv COLORTERM: the show then sends 24-bit colour
+            env["COLORTERM"] = "truecolor"
+            extra = ["-o", "SendEnv=COLORTERM"]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.execvpe("ssh", ["ssh", "-tt", "-q", "-i", key, "-p", str(port), "-o", "StrictHostKeyChecking=no",
-                               "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "root@127.0.0.1"], env)
+                               "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes"] + extra +
+                       ["%s@127.0.0.1" % user], env)
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.out = bytearray()
         self.status = None
@@ -157,6 +189,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=5.0, help="measured for this long once all see the picture")
     ap.add_argument("--build", default="build")
     ap.add_argument("--size", default="80x24")
+    ap.add_argument("--readme", action="store_true",
+                    help="the README's sshd_config lines and Match block (its user and program replaced)")
     args = ap.parse_args()
     cols, rows = (int(v) for v in args.size.split("x"))
     repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -166,8 +200,16 @@ def main():
     viewers = []
     ok = True
     try:
-        sshd, port, key = start_sshd(work, "cd %s && exec %s --mute" % (repo, binary))
-        viewers = [Viewer(port, key, cols, rows) for _ in range(args.viewers)]
+        show_command = "cd %s && exec %s --mute" % (repo, binary)
+        readme = None
+        if args.readme:
+            import pwd
+            user = pwd.getpwuid(os.getuid()).pw_name
+            # The program's path: this build's, run from the checkout (its data/).
+            readme = readme_block(repo, user, "cd %s && exec %s" % (repo, binary))
+            print("sshd_config from the README:\n" + readme.rstrip())
+        sshd, port, key = start_sshd(work, show_command, readme)
+        viewers = [Viewer(port, key, cols, rows, send_colorterm=args.readme) for _ in range(args.viewers)]
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and not all(v.frames() >= 10 for v in viewers):
             for v in viewers:
@@ -176,6 +218,11 @@ def main():
         seen = sum(v.frames() >= 10 for v in viewers)
         print("viewers seeing the picture: %d of %d" % (seen, len(viewers)))
         ok = seen == len(viewers)
+        if args.readme:
+            # AcceptEnv passed COLORTERM: the picture came in 24-bit colour.
+            rgb = sum(b"8;2;" in v.out for v in viewers)
+            print("viewers given COLORTERM: %d of %d" % (rgb, len(viewers)))
+            ok = ok and rgb == len(viewers)
         # Every process under the server: the shows and the sshd sessions.
         procs = [p for p in descendants(sshd.pid)]
         before = {p: cpu_ticks(p) for p in procs}

@@ -211,8 +211,8 @@ TEST(CommandLine, LinuxConsolePaletteCodes)
         "\x1b]P7AAAAAA\x1b]P8555555\x1b]P9FF5555\x1b]PA55FF55\x1b]PBFFFF55\x1b]PC5555FF\x1b]PDFF55FF"
         "\x1b]PE55FFFF\x1b]PFFFFFFF";
     EXPECT_NE(bytes.find("\x1b[?7l" + set + "\x1b[?2026$p"), std::string::npos) << "set with the first questions";
-    EXPECT_NE(bytes.find("\x1b[0m\x1b[2J\x1b[H\x1b]R\x1b[?7h\x1b[?25h\x1b[?1049l"), std::string::npos)
-        << "given back at exit";
+    EXPECT_NE(bytes.find("\x1b]R\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l"), std::string::npos)
+        << "given back at exit, before the clear";
     EXPECT_EQ(bytes.find("\x1b]4;"), std::string::npos);
     EXPECT_EQ(bytes.find("\x1b]104"), std::string::npos);
     EXPECT_EQ(pane.screen().find("approximate"), std::string::npos) << "no notice: the colours were exact";

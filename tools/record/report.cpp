@@ -94,6 +94,9 @@ void bench_start(BenchTimes* bench)
         cost.plan.top = 0;
         cost.screen = std::make_unique<AnsiScreen>();
         cost.screen->colours = &cast_colours();  // the palette mode, as the live show in xterm
+        cost.screen->repeat_len = 3;
+        cost.plain = std::make_unique<AnsiScreen>();
+        cost.plain->colours = &cast_colours();
         bench->present.push_back(std::move(cost));
     }
 }
@@ -115,6 +118,8 @@ void bench_present(BenchTimes* bench)
                                      shown.stride, 0, 0, bench->encoded.data(), targets);
         cost.ns += now_ns() - t0;
         cost.bytes += n;
+        cost.plain_bytes += ansi_encode_frame(cost.plain.get(), shown.cells, cost.plan.cells_w, cost.plan.cells_h,
+                                              shown.stride, 0, 0, bench->encoded.data(), targets);
         ++cost.frames;
     }
 }
@@ -162,17 +167,19 @@ void print_bench(BenchTimes* bench, std::vector<WindowStats>& windows, int fps, 
     // write() and the audio thread are not included.
     std::printf("\npresenting, %.1f us whole frame on average; at %d fps and unpaced (as fast as frame and "
                 "present go):\n", frame_ns / 1e3, fps);
-    // cells us: the layout's own cells from the frame (1x1 shows the converted cells as they are).
-    std::printf("%-7s %11s %9s %11s %12s %12s %10s %12s\n", "layout", "bytes/frame", "cells us", "present us",
-                "CPU % core", "bytes/s", "unpaced fps", "bytes/s");
+    // bytes/frame: to a terminal that repeats characters (CSI n b), as xterm;
+    // no REP: to one that does not. cells us: the layout's own cells from the
+    // frame (1x1 shows the converted cells as they are).
+    std::printf("%-7s %11s %8s %9s %11s %12s %12s %10s %12s\n", "layout", "bytes/frame", "no REP", "cells us",
+                "present us", "CPU % core", "bytes/s", "unpaced fps", "bytes/s");
     for (const PresentCost& cost : bench->present) {
         const double n = cost.frames > 0 ? static_cast<double>(cost.frames) : 1.0;
         const double bytes = static_cast<double>(cost.bytes) / n;
         const double present_ns = static_cast<double>(cost.ns) / n;
         const double cpu = (frame_ns + present_ns) * fps / 1e9 * 100.0;
         const double unpaced_fps = frame_ns + present_ns > 0 ? 1e9 / (frame_ns + present_ns) : 0.0;
-        std::printf("%-7s %11.0f %9.1f %11.1f %12.2f %12.0f %10.0f %12.0f\n", layout_name(cost.layout), bytes,
-                    static_cast<double>(cost.cells_ns) / n / 1e3, present_ns / 1e3, cpu, bytes * fps,
+        std::printf("%-7s %11.0f %8.0f %9.1f %11.1f %12.2f %12.0f %10.0f %12.0f\n", layout_name(cost.layout),
+                    bytes, static_cast<double>(cost.plain_bytes) / n, static_cast<double>(cost.cells_ns) / n / 1e3, present_ns / 1e3, cpu, bytes * fps,
                     unpaced_fps, bytes * unpaced_fps);
     }
 }

@@ -24,9 +24,11 @@ struct WindowStats {
 struct PresentCost {
     LayoutChoice layout;
     LayoutPlan plan;
-    std::unique_ptr<AnsiScreen> screen;
+    std::unique_ptr<AnsiScreen> screen;  // a terminal that takes REP (xterm)
+    std::unique_ptr<AnsiScreen> plain;   // one that does not: the bytes alone
     uint64_t frames = 0;
     uint64_t bytes = 0;
+    uint64_t plain_bytes = 0;
     uint64_t ns = 0;        // the layout's cells and their encoding
     uint64_t cells_ns = 0;  // the layout's cells alone
 };

@@ -228,6 +228,40 @@ void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette
     }
 }
 
+void ansi_use_console_codes(AnsiColours* colours)
+{
+    auto put_fg = [](ColourSeq& s, int c) {
+        seq_put(s, c & 8 ? "1;3" : "22;3");
+        seq_put(s, static_cast<char>('0' + (console_to_ansi_colour(c) & 7)));
+    };
+    auto put_bg = [](ColourSeq& s, int c) {
+        seq_put(s, '4');
+        seq_put(s, static_cast<char>('0' + (console_to_ansi_colour(c) & 7)));
+    };
+    for (int c = 0; c < 16; ++c) {
+        ColourSeq& fg = colours->fg[c];
+        fg = ColourSeq{};
+        seq_put(fg, "\x1b[");
+        put_fg(fg, c);
+        seq_put(fg, 'm');
+        ColourSeq& bg = colours->bg[c];
+        bg = ColourSeq{};
+        seq_put(bg, "\x1b[");
+        put_bg(bg, c);
+        seq_put(bg, 'm');
+    }
+    for (int a = 0; a < 256; ++a) {
+        ColourSeq& s = colours->both[a];
+        s = ColourSeq{};
+        seq_put(s, "\x1b[");
+        put_fg(s, a & 15);
+        seq_put(s, ';');
+        put_bg(s, a >> 4);
+        seq_put(s, 'm');
+    }
+    colours->console = true;
+}
+
 size_t ansi_palette_sequence(const int32_t palette6[16][3], char* out)
 {
     size_t n = 0;

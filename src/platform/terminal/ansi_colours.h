@@ -37,6 +37,9 @@ struct AnsiColours {
     ColourSeq clear;         // attributes reset, background black: before clearing the screen
     ColourSeq notice;        // attributes reset, light grey on black
     bool blend_shades;       // shade cells go out as blend[] spaces
+    // The Linux console's codes (ansi_use_console_codes): it shows SGR 100-107
+    // as the dark backgrounds, and 90-97 set bold, which stays on.
+    bool console = false;
     // Console colour to the lowest console colour the terminal is sent as the
     // same colour (two console colours may meet in one 256-colour entry).
     uint8_t same_as[16];
@@ -61,6 +64,12 @@ void ansi_console_rgb(const int32_t palette6[16][3], int console, int rgb[3]);
 // foreground over the background, each term truncated.
 void ansi_build_colours(AnsiColours* out, ColourMode mode, const int32_t palette6[16][3],
                         bool blend_shades);
+
+// The palette mode's strings as the Linux console shows them: a dark
+// foreground as 22;3x (bold off), a bright one as 1;3x (bold: the bright
+// colour), backgrounds 40-47 only (a bright background index is sent as its
+// dark one; the encoder sends none). Sets colours->console.
+void ansi_use_console_codes(AnsiColours* colours);
 
 // The index (16-255) of the 256-colour entry nearest to an 8-bit RGB colour:
 // the 6 x 6 x 6 cube (levels 0, 95, 135, 175, 215, 255) or the grey ramp

@@ -106,17 +106,70 @@ static int pen_changes(const Pen& pen, const Ink& ink)
     return (pen.bg != ink.bg ? 1 : 0) + (!ink.solid && pen.fg != ink.fg ? 1 : 0);
 }
 
-// Of a clean cell's equal forms, the one needing fewer colour changes from
-// the pen: a half block whose colours are the pen's swapped costs no SGR.
-// Shades swap too where that shows the same (blended) or may (approximate).
-static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps)
+// The upper or lower half block as the other one with its colours swapped,
+// where the terminal draws that one short of the cell (avoid: its code).
+static Cell whole_half(Cell clean, int avoid)
 {
+    return (clean & 0xFF) == avoid ? ansi_swap_halves(clean) : clean;
+}
+
+// The Linux console shows backgrounds 0-7 only. A clean cell with a bright
+// background goes out in an equal form with a dark one: a bright solid cell
+// as the full block in its colour, a shade or half block with its colours
+// swapped (light shade F on B is dark shade B on F). Where both colours are
+// bright (or the cell is text), the nearest in look of: the background
+// darkened (9 to 1, ...), the swapped form so darkened, a full block of
+// either colour.
+static Cell console_cell(const AnsiColours& colours, Cell clean)
+{
+    const int fg = (clean >> 8) & 15;
+    const int bg = clean >> 12;
+    if (!colours.console || bg < 8) {
+        return clean;
+    }
+    if (fg == bg) {
+        return static_cast<Cell>(LOOK_FULL_BLOCK | bg << 8);
+    }
+    const int ch = clean & 0xFF;
+    const Cell swapped = ch >= LOOK_LIGHT_SHADE && ch <= LOOK_DARK_SHADE ? ansi_swap_shades(clean)
+                                                                          : ansi_swap_halves(clean);
+    if (swapped != clean && fg < 8) {
+        return swapped;
+    }
+    const Cell dark_bg = static_cast<Cell>((clean & 0x0FFF) | (bg & 7) << 12);
+    const Cell candidates[] = {
+        dark_bg,
+        static_cast<Cell>((swapped & 0x0FFF) | (fg & 7) << 12),
+        static_cast<Cell>(LOOK_FULL_BLOCK | fg << 8),
+        static_cast<Cell>(LOOK_FULL_BLOCK | bg << 8),
+    };
+    Cell best = dark_bg;
+    int32_t best_error = LOOK_FAR;
+    for (Cell c : candidates) {
+        const int32_t e = ansi_look_error(colours, c, clean);
+        if (e < best_error) {
+            best = c;
+            best_error = e;
+        }
+    }
+    return best;
+}
+
+// Of a clean cell's equal forms, the one needing fewer colour changes from
+// the pen: a half block whose colours are the pen's swapped costs no SGR
+// (unless that form is the one to avoid). Shades swap too where that shows
+// the same (blended) or may (approximate).
+static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
+{
+    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
+        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
+    }
     Cell best = clean;
     int best_changes = pen_changes(pen, ink_of(clean, colours));
     const Cell other = shade_swaps ? ansi_swap_shades(clean) : ansi_swap_halves(clean);
     const Cell halves = ansi_swap_halves(clean);
     for (Cell c : {halves, other}) {
-        if (c == clean || best_changes == 0) {
+        if (c == clean || best_changes == 0 || (c & 0xFF) == avoid || (colours.console && (c >> 12) >= 8)) {
             continue;
         }
         const int changes = pen_changes(pen, ink_of(c, colours));
@@ -162,7 +215,50 @@ struct FrameCtx {
     bool shade_swaps;          // shades may go out as their swapped complement
     int32_t keep_error;        // 0: exact
     const CellTarget* targets; // w per row, or null
+    int repeat_len;            // longest character REP repeats, 0: no REP
+    int avoid_half;            // the half block (220 or 223) never sent, 0: none
 };
+
+// The last character written and how often it followed itself since, with
+// nothing between: such a run goes out as the character and then either its
+// copies or CSI n b (REP), whichever is shorter.
+struct CharRun {
+    const char* end = nullptr;  // just past the run's bytes; null: no run
+    char* first_end = nullptr;  // just past the run's first character
+    uint8_t ch = 0;
+    unsigned repeats = 0;       // after the first
+};
+
+// One character at the cursor. A copy of the last one written right before
+// it extends the run: the run's tail is rewritten in its shorter form (at
+// most a few bytes: four spaces tie with CSI 4 b), so nothing grows per cell.
+static char* put_char(char* p, const FrameCtx& f, CharRun* run, uint8_t ch)
+{
+    const Utf8Char& u = CP437_UTF8.chars[ch];
+    if (p == run->end && ch == run->ch && u.len <= f.repeat_len) {
+        ++run->repeats;
+        p = run->first_end;
+        const unsigned rep_len = 3 + static_cast<unsigned>(digit_count(run->repeats));
+        if (run->repeats * u.len <= rep_len) {
+            for (unsigned i = 0; i < run->repeats; ++i) {
+                p = put(p, u);
+            }
+        } else {
+            *p++ = '\x1b';
+            *p++ = '[';
+            p = put_number(p, run->repeats);
+            *p++ = 'b';
+        }
+        run->end = p;
+        return p;
+    }
+    p = put(p, u);
+    run->end = p;
+    run->first_end = p;
+    run->ch = ch;
+    run->repeats = 0;
+    return p;
+}
 
 // Of the cells the pen draws as it is (a space on its background, a shade or
 // half block in its two colours), the one that shows target best, and its
@@ -187,6 +283,9 @@ static Cell best_pen_cell(const FrameCtx& f, const Pen& pen, const CellTarget& t
     const int first = f.colours.blend_shades ? 3 : 0;
     const int end = even ? 3 : 7;
     for (int i = first; i < end; ++i) {
+        if (CODES[i] == f.avoid_half) {
+            continue;
+        }
         const Cell c = static_cast<Cell>(CODES[i] | pen.fg << 8 | pen.bg << 12);
         const int32_t e = ansi_target_error(f.colours, c, target);
         if (e < *error) {
@@ -217,7 +316,9 @@ static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const C
 // (an improvement for a kept cell), what is shown, or a stand-in; 0 when none.
 static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown, const CellTarget* target)
 {
-    const Cell fitted = fit_pen(pen, ansi_clean_for(f.colours, wanted), f.colours, f.shade_swaps);
+    const Cell fitted =
+        fit_pen(pen, whole_half(console_cell(f.colours, ansi_clean_for(f.colours, wanted)), f.avoid_half), f.colours,
+                f.shade_swaps, f.avoid_half);
     if (pen_draws(pen, ink_of(fitted, f.colours))) {
         return fitted;
     }
@@ -231,27 +332,32 @@ static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown,
 }
 
 // Moves the cursor gap cells to the right within a row. Where every skipped
-// cell can be drawn with the pen as it is and their characters are no longer
-// than the move sequence, they are sent instead (and become what is shown).
-static char* skip_forward(char* p, const FrameCtx& f, const Cell* row, Cell* shown, const CellTarget* targets,
-                          int gap, const Pen& pen)
+// cell can be drawn with the pen as it is and sending them (a run carried on
+// by REP costs next to nothing) takes no more bytes than the move, they are
+// sent instead and become what is shown. They are written on trial: a run
+// that ends at p may have its tail rewritten, so that tail is kept to undo.
+static char* skip_forward(char* p, const FrameCtx& f, CharRun* run, const Cell* row, Cell* shown,
+                          const CellTarget* targets, int gap, const Pen& pen)
 {
     const int move_len = forward_len(static_cast<unsigned>(gap));
-    int resend_len = 0;
-    for (int i = 0; i < gap && resend_len <= move_len; ++i) {
-        const Cell c = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
-        if (c == 0) {
-            return put_forward(p, static_cast<unsigned>(gap));
-        }
-        resend_len += CP437_UTF8.chars[ink_of(c, f.colours).ch].len;
-    }
-    if (resend_len > move_len) {
-        return put_forward(p, static_cast<unsigned>(gap));
-    }
+    char* const start = p;
+    const CharRun saved = *run;
+    char tail[16];  // a run's tail: copies or CSI n b, at most 3 + 5 digits
+    const size_t tail_len = saved.end == start ? static_cast<size_t>(start - saved.first_end) : 0;
+    std::memcpy(tail, start - tail_len, tail_len);
+    Cell sent[ANSI_MAX_W];
     for (int i = 0; i < gap; ++i) {
-        shown[i] = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
-        p = put(p, CP437_UTF8.chars[ink_of(shown[i], f.colours).ch]);
+        sent[i] = drawable(f, pen, row[i], shown[i], targets != nullptr ? &targets[i] : nullptr);
+        if (sent[i] != 0) {
+            p = put_char(p, f, run, ink_of(sent[i], f.colours).ch);
+        }
+        if (sent[i] == 0 || p - start > move_len) {  // the bytes only grow along a row
+            std::memcpy(start - tail_len, tail, tail_len);
+            *run = saved;
+            return put_forward(start, static_cast<unsigned>(gap));
+        }
     }
+    std::memcpy(shown, sent, static_cast<size_t>(gap) * sizeof(Cell));
     return p;
 }
 
@@ -286,13 +392,22 @@ static char* paint_border(char* p, const AnsiScreen& screen)
     return p;
 }
 
+// The bytes of sending a cell, roughly, for scaling the keep error: a cursor
+// move, one colour, and the cost at which the keep error applies as it is
+// (5: a contiguous shade with one colour change keeps at 1.6 times, a
+// contiguous space in the pen's colours at 0.2 times). Chosen with the keep
+// error so the blurred picture error grows by under 5 % against a flat one.
+constexpr int KEEP_MOVE_BYTES = 4;
+constexpr int KEEP_SGR_BYTES = 5;
+constexpr int KEEP_TYPICAL_BYTES = 5;
+
 // A cell that may stay as shown: it looks the same, or shows its target (if
 // any) at most keep_error worse than the new cell, or looks that close to it.
 // *new_error: the clean cell's error for target, LOOK_FAR when not worked out.
-static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* target, int32_t* new_error)
+static bool keeps(const FrameCtx& f, Cell shown, Cell clean, const CellTarget* target, int32_t keep_error,
+                  int32_t* new_error)
 {
     *new_error = LOOK_FAR;
-    const int32_t keep_error = f.keep_error;
     if (shown == clean || shown == ansi_swap_halves(clean)) {
         return true;
     }
@@ -335,7 +450,9 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         p = paint_border(p, *screen);
     }
     const int32_t keep_error = colours.has_looks ? screen->keep_error : 0;
-    const FrameCtx f = {colours, colours.blend_shades || keep_error > 0, keep_error, targets};
+    const FrameCtx f = {colours,  colours.blend_shades || keep_error > 0, keep_error, targets, screen->repeat_len,
+                        screen->avoid_half};
+    CharRun run;
     bool remap = false;  // some console colours go out as others
     for (int k = 0; k < 16; ++k) {
         remap = remap || colours.same_as[k] != k;
@@ -348,27 +465,40 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         const Cell* row = cells + y * stride;
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
-            Cell c = remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x]);
+            Cell c = whole_half(console_cell(colours, remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x])),
+                                f.avoid_half);
             if (!full && shown[x] == c) {
                 continue;  // most cells of most frames
             }
             const CellTarget* target = targets != nullptr ? &targets[y * w + x] : nullptr;
             int32_t new_error = LOOK_FAR;
-            if (!full && keeps(f, shown[x], c, target, &new_error)) {
+            int32_t keep_error = f.keep_error;
+            // The form the pen draws best; the pen stays as it is until the cell is sent.
+            const Cell fitted = fit_pen(pen, c, colours, f.shade_swaps, f.avoid_half);
+            if (keep_error > 0 && target != nullptr && !full) {
+                // Dearer cells are kept more readily: the keep error scales
+                // with what sending this one costs here (bytes of cursor
+                // move, colour changes and character) against a typical cell.
+                const Ink ink = ink_of(fitted, colours);
+                const int cost = (cur_y == y && cur_x == x ? 0 : KEEP_MOVE_BYTES) +
+                                 KEEP_SGR_BYTES * pen_changes(pen, ink) + CP437_UTF8.chars[ink.ch].len;
+                keep_error = keep_error * cost / KEEP_TYPICAL_BYTES;
+            }
+            if (!full && keeps(f, shown[x], c, target, keep_error, &new_error)) {
                 continue;
             }
             changed = true;
             const unsigned term_row = static_cast<unsigned>(origin_y + y + 1);
             const unsigned term_col = static_cast<unsigned>(origin_x + x + 1);
             if (cur_y == y && cur_x < x) {
-                p = skip_forward(p, f, row + cur_x, shown + cur_x,
+                p = skip_forward(p, f, &run, row + cur_x, shown + cur_x,
                                  targets != nullptr ? targets + y * w + cur_x : nullptr, x - cur_x, pen);
             } else if (cur_y >= 0 && cur_y < y) {
                 p = move_down(p, y - cur_y, term_row, term_col);
             } else if (cur_y != y || cur_x != x) {
                 p = put_cursor(p, term_row, term_col);
             }
-            c = fit_pen(pen, c, colours, f.shade_swaps);
+            c = fitted;
             if (!full) {
                 const Cell stand_in = pen_stand_in(f, pen, c, target, new_error);
                 c = stand_in != 0 ? stand_in : c;
@@ -376,7 +506,7 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
             shown[x] = c;  // the form sent
             const Ink ink = ink_of(c, colours);
             p = set_pen(p, &pen, ink, colours);
-            p = put(p, CP437_UTF8.chars[ink.ch]);
+            p = put_char(p, f, &run, ink.ch);
             cur_x = x + 1;
             cur_y = y;
         }

@@ -7,7 +7,8 @@
 // the nearest of the 256-colour set. Solid cells (the full block, or
 // foreground equal to background) go out as a space on that colour, so no
 // picture depends on the font's block glyph; a half block goes out as
-// whichever of its two equal forms keeps the colours set.
+// whichever of its two equal forms keeps the colours set. Where the terminal
+// takes REP, a run of one character goes out as the character and CSI n b.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,13 @@ struct AnsiScreen {
     int origin_x = 0;        // terminal column of the top-left cell, 0-based
     int origin_y = 0;        // terminal row of the top-left cell, 0-based
     bool sync = true;        // wrap frames in synchronized-update mode (2026): only where supported
+    // The longest character (UTF-8 bytes) the terminal repeats on CSI n b
+    // (REP): 0 none, 1 ASCII only (tmux), 3 every character.
+    int repeat_len = 0;
+    // The half block (220 lower, 223 upper) the terminal draws a pixel row
+    // short of the cell, a line between rows: sent as the other one with the
+    // colours swapped. 0: either.
+    int avoid_half = 0;
     // The escape strings in use; null: the palette mode's, without looks, so
     // every cell that changed is sent.
     const AnsiColours* colours = nullptr;

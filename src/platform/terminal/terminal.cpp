@@ -146,15 +146,16 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
     const bool env_truecolor = env_says_truecolor(colorterm);
     const ShadeChoice shades = g_settings.shades;
     ColourChoice choice = g_settings.colour;
-    if (choice == ColourChoice::AUTO && shades == ShadeChoice::BLEND && env_truecolor) {
-        choice = ColourChoice::RGB;  // blended shades need 24-bit colour: no palette at all
+    if (choice == ColourChoice::AUTO && shades == ShadeChoice::BLEND) {
+        // Blended shades are 24-bit colours: asked for, they come as --color
+        // rgb does, whatever COLORTERM says.
+        choice = ColourChoice::RGB;
     }
     const bool use_palette = choice == ColourChoice::AUTO || choice == ColourChoice::PALETTE;
     TerminalKind kind = terminal_kind_from_term(std::getenv("TERM"));
-    // Its name and secondary attributes matter only for blending, and only
-    // where 24-bit colour may be used.
-    const bool ask_identity = kind == TerminalKind::OTHER && shades == ShadeChoice::AUTO &&
-                              (use_palette || choice == ColourChoice::RGB);
+    // Its name and secondary attributes decide blending, REP and which half
+    // block to send.
+    const bool ask_identity = kind == TerminalKind::OTHER;
 
     // The originals first, in a round of their own: some terminals (alacritty)
     // answer every question of a write with the colours as they are once the
@@ -221,7 +222,10 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
         shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb);
     g_blended = wanted && (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
     ansi_build_colours(&g_colours, g_colour_mode, palette6, g_blended);
-    present_use(&g_colours, g_sync != 0);
+    if (console && (g_colour_mode == ColourMode::PALETTE || g_colour_mode == ColourMode::ANSI16)) {
+        ansi_use_console_codes(&g_colours);  // bold for the bright foregrounds, dark backgrounds only
+    }
+    present_use(&g_colours, g_sync != 0, identity.repeat_len, identity.avoid_half);
 
     g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;
     rebuild_terminal_bytes(palette6, g_colour_mode == ColourMode::PALETTE);

@@ -19,6 +19,7 @@ const struct {
     {"zutty", TerminalKind::ZUTTY},
     {"urxvt", TerminalKind::URXVT},
     {"rxvt-unicode", TerminalKind::URXVT},
+    {"tmux", TerminalKind::TMUX},  // "tmux 3.3a"
 };
 
 // Secondary device attributes as these terminals answer them: the id, and
@@ -40,16 +41,19 @@ const struct {
     const char* name;
     TerminalIdentity identity;
 } KINDS[] = {
-    {TerminalKind::OTHER, "", {TerminalKind::OTHER, false, false}},
+    {TerminalKind::OTHER, "", {TerminalKind::OTHER, false, false, 0, 0}},
     // A bitmap font made for the cells: its shades tile. 24-bit colour comes
-    // out as the nearest of the 16.
-    {TerminalKind::LINUX_CONSOLE, "the Linux console", {TerminalKind::LINUX_CONSOLE, false, false}},
-    {TerminalKind::XTERM, "xterm", {TerminalKind::XTERM, true, true}},
-    {TerminalKind::URXVT, "urxvt", {TerminalKind::URXVT, true, true}},
-    {TerminalKind::ST, "st", {TerminalKind::ST, true, true}},
-    {TerminalKind::MLTERM, "mlterm", {TerminalKind::MLTERM, true, true}},
-    {TerminalKind::ZUTTY, "zutty", {TerminalKind::ZUTTY, true, true}},
-    {TerminalKind::QTERMINAL, "qterminal", {TerminalKind::QTERMINAL, true, true}},
+    // out as the nearest of the 16. No REP (it would print the parameters).
+    {TerminalKind::LINUX_CONSOLE, "the Linux console", {TerminalKind::LINUX_CONSOLE, false, false, 0, 0}},
+    {TerminalKind::XTERM, "xterm", {TerminalKind::XTERM, true, true, 3, 220}},
+    {TerminalKind::URXVT, "urxvt", {TerminalKind::URXVT, true, true, 0, 0}},
+    {TerminalKind::ST, "st", {TerminalKind::ST, true, true, 3, 220}},
+    {TerminalKind::MLTERM, "mlterm", {TerminalKind::MLTERM, true, true, 3, 223}},
+    // Not tried: no REP until they are.
+    {TerminalKind::ZUTTY, "zutty", {TerminalKind::ZUTTY, true, true, 0, 223}},
+    {TerminalKind::QTERMINAL, "qterminal", {TerminalKind::QTERMINAL, true, true, 0, 220}},
+    // Colours as the terminal around it takes them: nothing known.
+    {TerminalKind::TMUX, "tmux", {TerminalKind::TMUX, false, false, 1, 0}},
 };
 
 // The device attributes of a VT102, the only parameter: what the Linux

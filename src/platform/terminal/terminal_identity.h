@@ -21,12 +21,21 @@ enum class TerminalKind {
     MLTERM,
     ZUTTY,
     QTERMINAL,
+    TMUX,
 };
 
 struct TerminalIdentity {
     TerminalKind kind = TerminalKind::OTHER;
     bool font_shades = false;  // draws the shade characters from its font (1-px lines between rows)
     bool takes_rgb = false;    // takes 24-bit colour, exactly
+    // The longest character (UTF-8 bytes) it repeats on CSI n b (REP), as
+    // tried in each: 0 none (urxvt ignores REP), 1 ASCII only (tmux drops
+    // REP after a UTF-8 character), 3 every character.
+    int repeat_len = 0;
+    // The half block it draws a pixel row short (a line between rows, seen in
+    // screenshots at 80x24): 220 lower (xterm, st, qterminal lose its bottom
+    // row), 223 upper (mlterm, zutty lose its top row); 0 none known.
+    int avoid_half = 0;
 };
 
 // What TERM alone says (value, null when unset): "linux..." is the Linux

@@ -23,14 +23,18 @@ void present_start()
     g_notice_shown = false;
     g_screen.sync = false;
     g_screen.colours = nullptr;
+    g_screen.repeat_len = 0;
+    g_screen.avoid_half = 0;
     g_cell_w = 0;
     g_cell_h = 0;
 }
 
-void present_use(const AnsiColours* colours, bool sync)
+void present_use(const AnsiColours* colours, bool sync, int repeat_len, int avoid_half)
 {
+    g_screen.avoid_half = avoid_half;
     g_screen.colours = colours;
     g_screen.sync = sync;
+    g_screen.repeat_len = repeat_len;
 }
 
 void present_cell_answer(int cell_w, int cell_h)

@@ -185,15 +185,18 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 // cursor, the main screen, the palette entries as they were (each one the
 // terminal answered for set back to its answer, the others reset one by one
 // after a reset of all: terminals take one form or another; the Linux
-// console's own reset there), the title, the size.
+// console's own reset before the clear), the title, the size.
 static void build_leave_bytes()
 {
     size_t n = 0;
     const size_t cap = sizeof g_leave_bytes;
-    n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
     if (g_palette_set && g_linux_palette) {
-        n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);  // the console's colours, which it never told
-    } else if (g_palette_set) {
+        // The console's colours, which it never told; before the clear, which
+        // the framebuffer console paints in the colours set at the time.
+        n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);
+    }
+    n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
+    if (g_palette_set && !g_linux_palette) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
         for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
             char text[48];

@@ -63,7 +63,8 @@ void rebuild_terminal_bytes(const int32_t palette6[16][3], bool with_palette);
 
 // Presenting (terminal_present.cpp).
 void present_start();  // forgets what the terminal shows
-void present_use(const AnsiColours* colours, bool sync);
+// repeat_len, avoid_half: AnsiScreen's.
+void present_use(const AnsiColours* colours, bool sync, int repeat_len, int avoid_half);
 void present_cell_answer(int cell_w, int cell_h);  // the answer to CSI 16 t, 0: none
 
 // Flow control (terminal_flow.cpp): the status question each frame carries

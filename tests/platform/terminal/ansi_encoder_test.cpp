@@ -12,6 +12,7 @@
 
 #include "platform/terminal/ansi_encoder.h"
 #include "textmode/shade_converter.h"
+#include "support/scene_env.h"
 
 static const std::string BEGIN = "\x1b[?2026h\x1b[?25l";
 static const std::string CLEAR = "\x1b[0;40m\x1b[2J";
@@ -307,8 +308,11 @@ TEST(AnsiEncoder, PaletteHoldsTheConsoleColours)
 }
 
 // A terminal model for what the encoder sends: CR, LF, CUP, CUF, SGR 0/30-37/40-47/
-// 90-97/100-107, ED 2, private modes, UTF-8 text. Keeps colours as console
-// attributes again, so the screen can be compared with the cells.
+// 90-97/100-107, ED 2, private modes, UTF-8 text, REP. Keeps colours as console
+// attributes again, so the screen can be compared with the cells. REP is taken
+// only right after a character (or REP) of at most repeat_len UTF-8 bytes, as
+// the strictest terminal that takes it (tmux forgets the character on any
+// other sequence, and after one of more than one byte).
 struct ModelTerminal {
     int cols, rows;
     std::vector<int32_t> text;   // code points
@@ -316,6 +320,13 @@ struct ModelTerminal {
     int x = 0, y = 0;
     int fg = -1, bg = -1;        // console colours, -1 default
     bool bad = false;
+    int repeat_len = 0;
+    int32_t last = -1;           // the character REP repeats, -1: none
+    // The Linux console's SGR: 90-97 set the colour and bold, which stays on
+    // until 22 or 0 (a later 30-37 shows bright too); 100-107 are the dark
+    // backgrounds. fg then holds 0-7 and bold the bright bit.
+    bool linux_console = false;
+    bool bold = false;
 
     ModelTerminal(int c, int r) : cols(c), rows(r), text(c * r, ' '), attr(c * r, -1) {}
 
@@ -350,11 +361,23 @@ struct ModelTerminal {
                 char final = bytes[j];
                 i = j + 1;
                 if (priv) {
+                    last = -1;
                     continue;
                 }
+                if (final == 'b') {
+                    const int32_t u = last;
+                    for (int k = any ? params[0] : 1; k > 0 && !bad; --k) {
+                        put(u);
+                    }
+                    last = u;
+                    bad = bad || u < 0;
+                    continue;
+                }
+                last = -1;
                 csi(final, params, any);
                 continue;
             }
+            last = -1;
             if (b == '\r') {
                 x = 0;
                 ++i;
@@ -371,6 +394,7 @@ struct ModelTerminal {
                 utf[k] = bytes[i + k];
             }
             put(decode_utf8(utf, len));
+            last = len <= repeat_len ? decode_utf8(utf, len) : -1;
             i += static_cast<size_t>(len);
         }
     }
@@ -393,7 +417,16 @@ struct ModelTerminal {
             break;
         case 'm':
             for (int v : p) {
-                if (v == 0) {
+                if (linux_console && (v == 0 || v == 1 || v == 22)) {
+                    bold = v == 1;
+                    fg = v == 0 ? -1 : fg;
+                    bg = v == 0 ? -1 : bg;
+                } else if (linux_console && v >= 90 && v <= 97) {
+                    fg = console_colour(v - 90);
+                    bold = true;
+                } else if (linux_console && v >= 100 && v <= 107) {
+                    bg = console_colour(v - 100);
+                } else if (v == 0) {
                     fg = bg = -1;
                 } else if (v >= 30 && v <= 37) {
                     fg = console_colour(v - 30);
@@ -420,18 +453,34 @@ struct ModelTerminal {
             return;
         }
         text[y * cols + x] = u;
-        attr[y * cols + x] = bg << 4 | fg;
+        attr[y * cols + x] = bg << 4 | fg | (linux_console && bold ? 8 : 0);
         if (x < cols - 1) {
             ++x;  // no wrap: stays at the right edge
         }
     }
 };
 
+// Random frames replayed on the terminal model, for a terminal without REP,
+// one that repeats only ASCII and one that repeats every character: runs of
+// one cell (each pixel is two cells wide in the double-width layout) go out
+// as REP where that is shorter, and the screen ends as the cells say. Where
+// the terminal draws one of the upper and lower half blocks short, only the
+// other is ever sent.
 TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
 {
+  const struct {
+    int repeat_len;
+    int avoid_half;
+  } terminals[] = {{0, 0}, {1, 220}, {3, 223}};
+  for (const auto& terminal : terminals) {
+    const int repeat_len = terminal.repeat_len;
+    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len) + ", avoid " + std::to_string(terminal.avoid_half));
     const int cols = 90, rows = 54, ox = 5, oy = 2;
     ModelTerminal term(cols, rows);
+    term.repeat_len = repeat_len;
     AnsiScreen screen;
+    screen.repeat_len = repeat_len;
+    screen.avoid_half = terminal.avoid_half;
     std::mt19937 rng(12345);
     std::vector<Cell> cells(FRAME_SIZE);
     const uint8_t chars[] = {219, 176, 177, 178, ' ', 'a', 0, 255, 196, 220, 221, 222, 223};
@@ -444,6 +493,11 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
             int i = frame % 10 == 0 ? k : static_cast<int>(rng() % FRAME_SIZE);
             cells[i] = cell(static_cast<int>(rng() % 4 * 0x11 + (rng() % 2) * 0x80),
                             chars[rng() % sizeof chars]);
+            // Runs of one cell, some of them longer than the row's rest.
+            for (int run = frame % 3 == 0 ? static_cast<int>(rng() % 12) : 0; run > 0 && i + 1 < FRAME_SIZE; --run) {
+                cells[i + 1] = cells[i];
+                ++i;
+            }
         }
         if (frame == 25) {
             ansi_forget(&screen);
@@ -460,6 +514,9 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
                 // swapped form; every other cell exactly.
                 Cell c = ansi_clean_cell(cells[y * FRAME_W + x]);
                 const Cell swapped = ansi_swap_halves(c);
+                if (terminal.avoid_half != 0) {
+                    ASSERT_NE(term.text[t], CP437_TO_UNICODE[terminal.avoid_half]) << x << "," << y;
+                }
                 if (term.text[t] == CP437_TO_UNICODE[swapped & 0xFF] && term.attr[t] == swapped >> 8) {
                     c = swapped;
                 }
@@ -475,6 +532,7 @@ TEST(AnsiEncoder, ReplayedFramesShowExactlyTheCells)
     }
     // The border around the picture was cleared to black.
     EXPECT_EQ(term.attr[0], 0x00);
+  }
 }
 
 TEST(AnsiEncoder, WorstCaseFitsTheBuffer)
@@ -700,11 +758,15 @@ TEST(AnsiEncoder, KeepsCellsNearlyAsGoodAndLetsThePenStandIn)
 // stands in, the screen ends exactly as screen.shown says.
 TEST(AnsiEncoder, ReplayedLossyFramesShowWhatTheEncoderBelieves)
 {
+  for (int repeat_len : {0, 3}) {
+    SCOPED_TRACE("repeat_len " + std::to_string(repeat_len));
     const int w = 40, h = 12, cols = 44, rows = 14, ox = 2, oy = 1;
     ModelTerminal term(cols, rows);
+    term.repeat_len = repeat_len;
     AnsiScreen screen;
     screen.colours = &palette_with_looks();
     screen.keep_error = 400;
+    screen.repeat_len = repeat_len;
     std::mt19937 rng(777);
     std::vector<Cell> cells(static_cast<size_t>(w * h));
     std::vector<CellTarget> targets(cells.size());
@@ -740,4 +802,131 @@ TEST(AnsiEncoder, ReplayedLossyFramesShowWhatTheEncoderBelieves)
             }
         }
     }
+  }
+}
+
+// Runs of one character go out as the character and CSI n b where that is
+// shorter than its copies (a tie keeps the copies), only for characters the
+// terminal repeats; a colour change starts a new run.
+TEST(AnsiEncoder, RunsGoOutAsRepeats)
+{
+    const std::string LIGHT = "\xe2\x96\x91";
+    const std::string SGR = "\x1b[37;40m";
+    struct Case {
+        const char* name;
+        int repeat_len;
+        std::vector<Cell> cells;
+        std::string expected;  // after the first frame's cursor move
+    } cases[] = {
+        {"six spaces: one and five more", 3, std::vector<Cell>(6, cell(0x00, ' ')), "\x1b[30;40m \x1b[5b"},
+        {"five spaces: four copies tie with CSI 4 b", 3, std::vector<Cell>(5, cell(0x00, ' ')), "\x1b[30;40m     "},
+        {"three shades: one and CSI 2 b", 3, std::vector<Cell>(3, cell(0x07, 176)), SGR + LIGHT + "\x1b[2b"},
+        {"two shades: a tie", 3, std::vector<Cell>(2, cell(0x07, 176)), SGR + LIGHT + LIGHT},
+        {"ASCII only: shades are copied", 1, std::vector<Cell>(3, cell(0x07, 176)), SGR + LIGHT + LIGHT + LIGHT},
+        {"ASCII only: spaces repeat", 1, std::vector<Cell>(7, cell(0x00, ' ')), "\x1b[30;40m \x1b[6b"},
+        {"no REP", 0, std::vector<Cell>(7, cell(0x00, ' ')), "\x1b[30;40m       "},
+        {"a new colour starts a new run", 3,
+         {cell(0x07, 176), cell(0x07, 176), cell(0x07, 176), cell(0x0F, 176), cell(0x0F, 176), cell(0x0F, 176)},
+         SGR + LIGHT + "\x1b[2b\x1b[97m" + LIGHT + "\x1b[2b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsiScreen screen;
+        screen.repeat_len = c.repeat_len;
+        const int w = static_cast<int>(c.cells.size());
+        EXPECT_EQ(encode(screen, c.cells, w, 1), BEGIN + CLEAR + "\x1b[1H" + c.expected + END);
+    }
+}
+
+// The keep error scales with what sending a cell costs: a red medium shade
+// (21, 0, 0 in 6 bits) for a target of 12, 0, 0 over black (closer by
+// 4 x (144 - 81) = 252) goes out right after a cell of its colours (3 bytes:
+// 252 > 120 x 3 / 5), but the blue one after a gap (a cursor move, a new
+// foreground and the character: 252 <= 120 x 12 / 5) stays black.
+TEST(AnsiEncoder, DearerCellsAreKeptMoreReadily)
+{
+    AnsiScreen screen;
+    screen.colours = &palette_with_looks();
+    std::vector<Cell> cells(4, cell(0x00, ' '));
+    std::vector<CellTarget> targets(4, grey_target(0));
+    static char out[ANSI_FRAME_MAX_BYTES];
+    ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+
+    const CellTarget red21 = {{21, 21, 21, 21}};
+    const CellTarget red12 = {{12, 12, 12, 12}};
+    const CellTarget blue12 = {{12 << 16, 12 << 16, 12 << 16, 12 << 16}};
+    cells = {cell(0x04, 177), cell(0x04, 177), cell(0x00, ' '), cell(0x01, 177)};
+    targets = {red21, red12, grey_target(0), blue12};
+    size_t n = ansi_encode_frame(&screen, cells.data(), 4, 1, 4, 0, 0, out, targets.data());
+    EXPECT_EQ(std::string(out, n), BEGIN + "\x1b[1H\x1b[31;40m\xe2\x96\x92\xe2\x96\x92" + END);
+    EXPECT_EQ(screen.shown[3], cell(0x00, ' ')) << "kept";
+}
+
+// The Linux console through its model: frames of the shade converter (a
+// picture, sweeps through the colour cube, the pixel pairs of the 80 x 25
+// layout, every attribute with every shade) sent with the console's codes.
+// The console shows each cell exactly as the encoder believes, never on a
+// bright background, and in the look intended wherever one of its colours
+// is dark (both bright: the nearest the console can show).
+TEST(AnsiEncoder, LinuxConsoleShowsTheIntendedCells)
+{
+    g_shade_converter.build_table(0);
+    static AnsiColours console;
+    ansi_build_colours(&console, ColourMode::PALETTE, CONSOLE_PALETTE, false);
+    ansi_use_console_codes(&console);
+
+    std::vector<std::vector<Cell>> frames;
+    std::vector<Cell> cells(FRAME_SIZE);
+    const std::vector<Pixel> picture = fixture_picture();
+    g_shade_converter.convert(picture.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+    frames.push_back(cells);
+    std::vector<Pixel> sweep(FRAME_SIZE);
+    for (int k = 0; k < 6; ++k) {
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            const uint32_t v = static_cast<uint32_t>(i * 59 + k * 4001) % (64 * 64 * 64);
+            sweep[i] = (v & 63) << 2 | ((v >> 6) & 63) << 10 | ((v >> 12) & 63) << 18;
+        }
+        g_shade_converter.convert(sweep.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+        frames.push_back(cells);
+    }
+    std::fill(cells.begin(), cells.end(), cell(0x00, ' '));
+    g_shade_converter.convert_1x2(sweep.data(), {0, 0, FRAME_W, FRAME_H}, FRAME_W, 0, 0, cells.data());
+    frames.push_back(cells);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        cells[i] = cell(i & 255, (i >> 8) % 2 == 0 ? 176 + (i >> 9) % 3 : 219 + (i >> 9) % 5);
+    }
+    frames.push_back(cells);
+
+    ModelTerminal term(FRAME_W, FRAME_H);
+    term.linux_console = true;
+    AnsiScreen screen;
+    screen.colours = &console;
+    screen.keep_error = 0;
+    static char out[ANSI_FRAME_MAX_BYTES];
+    int both_bright = 0;
+    for (size_t frame = 0; frame < frames.size(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const size_t n = ansi_encode_frame(&screen, frames[frame].data(), FRAME_W, FRAME_H, FRAME_W, 0, 0, out);
+        term.feed(std::string(out, n));
+        ASSERT_FALSE(term.bad);
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            const Cell shown = screen.shown[i];
+            ASSERT_EQ(term.text[i], CP437_TO_UNICODE[shown & 0xFF]) << i;
+            if ((shown & 0xFF) != ' ') {
+                ASSERT_EQ(term.attr[i], shown >> 8) << i;
+            } else {
+                ASSERT_EQ(term.attr[i] >> 4, shown >> 12) << i;
+            }
+            ASSERT_LT(term.attr[i] >> 4, 8) << "a bright background at " << i;
+            const Cell intended = ansi_clean_cell(frames[frame][i]);
+            const int fg = (intended >> 8) & 15;
+            const int bg = intended >> 12;
+            if (fg >= 8 && bg >= 8 && fg != bg) {
+                ++both_bright;
+            } else {
+                ASSERT_EQ(ansi_look_error(console, shown, intended), 0) << i;
+            }
+        }
+    }
+    EXPECT_GT(both_bright, 0) << "the frames hold cells of two bright colours";
 }

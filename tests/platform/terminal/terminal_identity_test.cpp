@@ -1,6 +1,6 @@
 // Terminal identity: what real terminals answer (taken from xterm 379, urxvt
 // 9.30, st 0.9, mlterm 3.9 and zutty 0.14 under Xvfb; the others from their
-// sources) to the kind and what it decides, TERM names, and the Linux
+// sources) to the kind and what it decides (REP as each took it), TERM names, and the Linux
 // console's palette codes.
 #include "platform/terminal/terminal_identity.h"
 
@@ -30,28 +30,29 @@ TEST(TerminalIdentity, AnswersDecideTheKind)
         bool colours_answered;
         K kind;
         bool blends;  // draws shades from its font and takes 24-bit colour
+        int repeat;   // the longest character it repeats on CSI n b, as tried under Xvfb
     } cases[] = {
         {"xterm 379", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true,
-         K::XTERM, true},
-        {"urxvt 9.30", "\x1b[>85;95;0c\x1b[?1;2c", true, K::URXVT, true},
-        {"mlterm 3.9", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", true, K::MLTERM, true},
-        {"zutty 0.14", "\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c", true, K::ZUTTY, true},
-        {"qterminal (qtermwidget)", "\x1b[>0;115;0c\x1b[?1;2c", true, K::QTERMINAL, true},
+         K::XTERM, true, 3},
+        {"urxvt 9.30", "\x1b[>85;95;0c\x1b[?1;2c", true, K::URXVT, true, 0},
+        {"mlterm 3.9", "\x1b[>24;279;0c\x1b[?63;1;2;3;4;6;7;15;18;22;29c", true, K::MLTERM, true, 3},
+        {"zutty 0.14", "\x1b[>64;0;0c\x1b[?64;1;9;15;21;22c", true, K::ZUTTY, true, 0},
+        {"qterminal (qtermwidget)", "\x1b[>0;115;0c\x1b[?1;2c", true, K::QTERMINAL, true, 0},
         // st ignores CSI > c and CSI > 0 q (and logs them): a bare VT102 that knows the palette.
-        {"st 0.9", "\x1b[?6c", true, K::ST, true},
-        {"the Linux console: a bare VT102 that prints colour questions", "\x1b[?6c", false, K::LINUX_CONSOLE, false},
-        {"konsole: its name decides", "\x1bP>|Konsole 22.12.3\x1b\\\x1b[>1;115;0c\x1b[?62;1;4c", true, K::OTHER, false},
-        {"kitty", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", true, K::OTHER, false},
-        {"foot", "\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c", true, K::OTHER, false},
-        {"alacritty 0.11: a VT102 with a secondary id", "\x1b[>0;1101;1c\x1b[?6c", true, K::OTHER, false},
-        {"VTE 0.70", "\x1b[>65;7000;1c\x1b[?65;1;9c", true, K::OTHER, false},
-        {"tmux: the terminal outside is unknown", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", true, K::OTHER,
-         false},
-        {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", false, K::OTHER, false},
+        {"st 0.9", "\x1b[?6c", true, K::ST, true, 3},
+        {"the Linux console: a bare VT102 that prints colour questions", "\x1b[?6c", false, K::LINUX_CONSOLE, false, 0},
+        {"konsole: its name decides", "\x1bP>|Konsole 22.12.3\x1b\\\x1b[>1;115;0c\x1b[?62;1;4c", true, K::OTHER, false, 0},
+        {"kitty", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;26c\x1b[?62;c", true, K::OTHER, false, 0},
+        {"foot", "\x1bP>|foot(1.13.1)\x1b\\\x1b[>1;11301;0c\x1b[?62;4;22c", true, K::OTHER, false, 0},
+        {"alacritty 0.11: a VT102 with a secondary id", "\x1b[>0;1101;1c\x1b[?6c", true, K::OTHER, false, 0},
+        {"VTE 0.70", "\x1b[>65;7000;1c\x1b[?65;1;9c", true, K::OTHER, false, 0},
+        {"tmux: the terminal outside is unknown", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c", true, K::TMUX,
+         false, 1},
+        {"GNU screen", "\x1b[>83;40900;0c\x1b[?1;2c", false, K::OTHER, false, 0},
         {"an xterm that calls itself a VT100: its name decides", "\x1bP>|XTerm(379)\x1b\\\x1b[>0;379;0c\x1b[?1;2c",
-         true, K::XTERM, true},
-        {"nothing at all", "", false, K::OTHER, false},
-        {"a VT102 with options is no console", "\x1b[?6;2c", false, K::OTHER, false},
+         true, K::XTERM, true, 3},
+        {"nothing at all", "", false, K::OTHER, false, 0},
+        {"a VT102 with options is no console", "\x1b[?6;2c", false, K::OTHER, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +61,7 @@ TEST(TerminalIdentity, AnswersDecideTheKind)
         const TerminalIdentity identity = terminal_identity(kind);
         EXPECT_EQ(identity.kind, kind);
         EXPECT_EQ(identity.font_shades && identity.takes_rgb, c.blends);
+        EXPECT_EQ(identity.repeat_len, c.repeat);
     }
     EXPECT_FALSE(terminal_identity(K::LINUX_CONSOLE).takes_rgb) << "the console rounds 24-bit colour to its 16";
 }

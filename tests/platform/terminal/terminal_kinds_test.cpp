@@ -136,23 +136,28 @@ std::string linux_palette()
 // TERM=linux: the console's own palette codes with the first questions, no
 // colour question, no identity question, and at exit its own reset; the
 // colours are exact, so no notice. Every byte from the switch to the end.
+// The test cells on the console: bold for the bright foregrounds, the white
+// solid cell a full block (its background anything: the pen's), 22 before a
+// dark foreground.
+const std::string console_cells = "\x1b[1;31;41m\xe2\x96\x91\x1b[1;37m\xe2\x96\x88\x1b[22;37;44mA";
+
 TEST(TerminalKinds, LinuxConsoleByTermGetsItsOwnPaletteCodes)
 {
     const ShowRun run = run_as(LINUX_CONSOLE, "linux", {});
     ASSERT_EQ(run.report, "MODE=0 BLEND=0 NOTICE=0\r\n");
     const std::string enter = "\x1b[?1049h\x1b[?25l\x1b[?7l" + linux_palette() + "\x1b[?2026$p\x1b[16t\x1b[c";
     EXPECT_EQ(run.out.substr(0, enter.size()), enter);
-    const std::string leave = "\x1b[0m\x1b[2J\x1b[H\x1b]R\x1b[?7h\x1b[?25h\x1b[?1049l";
+    const std::string leave = "\x1b]R\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
     ASSERT_GE(run.out.size(), leave.size());
     EXPECT_EQ(run.out.substr(run.out.size() - leave.size()), leave);
     EXPECT_EQ(run.out.find("\x1b]4;"), std::string::npos) << "no OSC 4: the console prints it";
     EXPECT_EQ(run.out.find("\x1b]104"), std::string::npos);
     EXPECT_EQ(run.out.find("\x1b[>"), std::string::npos) << "no identity questions";
-    EXPECT_NE(run.out.find("\x1b[91;41m\xe2\x96\x91"), std::string::npos) << "the shade glyph in palette codes";
+    EXPECT_NE(run.out.find(console_cells), std::string::npos) << "the cells in the console's own codes";
 }
 
-// What each terminal gets: identity questions where TERM does not tell and
-// the shades are left to the show; shade cells blended (a space on 190,21,21)
+// What each terminal gets: identity questions where TERM does not tell (they
+// decide blending, REP and the half block); shade cells blended (a space on 190,21,21)
 // where the terminal draws them from its font and takes 24-bit colour, the
 // solid cells keeping the palette's codes; the glyph everywhere else.
 TEST(TerminalKinds, AnswersDecideCodesAndShades)
@@ -168,6 +173,8 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
     rgb.colour = ColourChoice::RGB;
     ConsoleSettings cube;
     cube.colour = ColourChoice::CUBE256;
+    ConsoleSettings blend;
+    blend.shades = ShadeChoice::BLEND;
     const struct {
         const char* name;
         const FakeTerminal& terminal;
@@ -179,9 +186,11 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         std::string report;
     } cases[] = {
         {"xterm", XTERM, "xterm", automatic, true, false, blended_in_palette, "MODE=0 BLEND=1 NOTICE=0"},
-        {"xterm, --shades glyph", XTERM, "xterm", glyph, false, false, glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+        {"xterm, --shades glyph", XTERM, "xterm", glyph, true, false, glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+        {"--shades blend is 24-bit colour without COLORTERM", SILENT, "xterm", blend, true, false, blended_in_rgb,
+         "MODE=1 BLEND=1 NOTICE=0"},
         {"xterm, --color rgb", XTERM, "xterm", rgb, true, false, blended_in_rgb, "MODE=1 BLEND=1 NOTICE=0"},
-        {"xterm, --color 256", XTERM, "xterm", cube, false, false, "\x1b[38;5;203;48;5;124m\xe2\x96\x91",
+        {"xterm, --color 256", XTERM, "xterm", cube, true, false, "\x1b[38;5;203;48;5;124m\xe2\x96\x91",
          "MODE=2 BLEND=0 NOTICE=0"},
         {"urxvt", URXVT, "rxvt-unicode-256color", automatic, true, false, blended_in_palette,
          "MODE=0 BLEND=1 NOTICE=0"},
@@ -189,7 +198,7 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         {"kitty draws them whole", KITTY, "xterm-kitty", automatic, true, false, glyph_in_palette,
          "MODE=0 BLEND=0 NOTICE=0"},
         {"the Linux console under another TERM", LINUX_CONSOLE, "xterm-256color", automatic, true, true,
-         glyph_in_palette, "MODE=0 BLEND=0 NOTICE=0"},
+         console_cells, "MODE=0 BLEND=0 NOTICE=0"},
         {"a terminal that answers nothing keeps the glyphs", SILENT, "xterm", automatic, true, false,
          glyph_in_palette, "MODE=3 BLEND=0 NOTICE=1"},
     };
@@ -203,7 +212,8 @@ TEST(TerminalKinds, AnswersDecideCodesAndShades)
         if (c.linux_codes) {
             EXPECT_NE(run.out.find(linux_palette()), std::string::npos);
             EXPECT_EQ(run.out.find("\x1b]4;0;rgb:"), std::string::npos) << "no OSC 4 colour set";
-            EXPECT_NE(run.out.find("\x1b[H\x1b]R\x1b[?7h"), std::string::npos) << "the console's reset at exit";
+            EXPECT_NE(run.out.find("\x1b]R\x1b[0m\x1b[2J\x1b[H\x1b[?7h"), std::string::npos)
+                << "the console's reset at exit, before the clear";
         } else {
             EXPECT_EQ(run.out.find("\x1b]P"), std::string::npos) << "no console codes elsewhere";
         }

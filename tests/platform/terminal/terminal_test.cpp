@@ -432,7 +432,9 @@ TEST(Terminal, SynchronizedUpdatesOnlyWhereTheTerminalSaysSo)
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(count(out, "\x1b[?2026$p\x1b[16t\x1b[c"), 1u) << "asked once";
-        EXPECT_NE(out.find("AAAA"), std::string::npos) << "the frame";
+        // st repeats a character on CSI n b: a row of 80 as one and 79 more.
+        EXPECT_TRUE(out.find("AAAA") != std::string::npos || out.find("A\x1b[79b") != std::string::npos)
+            << "the frame";
         EXPECT_TRUE(updates_paired(out));
         std::string tail = LEAVE + c.cell + "\r\n";
         if (!c.title) {

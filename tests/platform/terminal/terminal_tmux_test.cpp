@@ -889,6 +889,14 @@ static ColumnSpan printed_columns(const std::string& bytes)
             }
             if (j < bytes.size() && bytes[j] == 'H') {
                 x = (params.size() > 1 && params[1] > 0 ? params[1] : 1) - 1;
+            } else if (j < bytes.size() && bytes[j] == 'b') {
+                // REP: the character before it again, a picture cell unless a border space.
+                const int repeats = params[0] > 0 ? params[0] : 1;
+                if (!(border_pen && i > 0 && bytes[i - 1] == ' ')) {
+                    span.first = span.first < 0 || x < span.first ? x : span.first;
+                    span.last = x + repeats - 1 > span.last ? x + repeats - 1 : span.last;
+                }
+                x += repeats;
             } else if (j < bytes.size() && bytes[j] == 'C') {
                 x += params[0] > 0 ? params[0] : 1;
             } else if (j < bytes.size() && bytes[j] == 'm') {
