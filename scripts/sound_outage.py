@@ -199,15 +199,32 @@ def _esc_after_first_frame(args, env, actions):
     return run_show(args.binary, env, args.cwd, actions, args.esc, args.limit)
 
 
+def music_origin(ref_m, rec, ends, times, music_end, before):
+    """The CLOCK_MONOTONIC time at which module frame 0 was (or would have
+    been) heard, from a recording of the music before frame `before`."""
+    rec_m = ss.mono(rec)
+    track = ss.align(ref_m, rec_m, ss.zero_runs(rec, 32), min(music_end, before))
+    frame, offset = min(track, key=lambda t: abs(t[0] - before + ss.RATE))
+    return ss.heard_time(frame + offset, ends, times) - frame / ss.RATE
+
+
+def server_modules(args):
+    # PulseAudio's default set-up keeps a stream whose sink goes: it moves the
+    # stream to another sink (a fallback null sink when there is none).
+    return ["module-always-sink", "module-rescue-streams"] if args.defaults else []
+
+
 def case_restart(args, unload=False):
     ref, rows, music_end = reference(args)
-    server = ss.Server(args.server, 0)
+    server = ss.Server(args.server, 0, server_modules(args))
     state = {}
     try:
         ss.log("server: %s" % server.start())
         env = show_env(server)
+        state["before"] = ss.Recorder(server.env, args.monitor_latency)
 
         def away():
+            state["before"] = state["before"].stop()
             if unload:
                 ss.subprocess.run(["pactl", "unload-module", "module-null-sink"], env=server.env)
             else:
@@ -228,12 +245,17 @@ def case_restart(args, unload=False):
         state["sampler"].stop()
         sink_ms = ss.LatencySampler.median_ms(state["sampler"].sink)
     finally:
+        if isinstance(state.get("before"), ss.Recorder):
+            state["before"].stop()
         server.stop()
-    line = lines_after(chunks, "sound was lost")
-    print("line after the show: %s" % (line[0].strip() if line else "(none)"))
+    lines = lines_after(chunks, "tavrin: the sound")
+    line = lines[0].strip() if lines else ""
+    print("line after the show: %s" % (line or "(none)"))
     loud = int(np.abs(rec).max()) if len(rec) else 0
     print("recorded after the server came back: %.1f s, loudest sample %d" % (len(rec) / ss.RATE, loud))
-    ok = status == 0 and bool(line) and "regained" in line[0] and loud > 1000
+    ok = status == 0 and bool(line) and loud > 1000
+    if not args.defaults or not unload:
+        ok = ok and "regained" in line
     # The cut to the tube, found in the second recording alone.
     frame = ss.first_frames(rows)[CUT_ORDER][0]
     ref_m, rec_m = ss.mono(ref), ss.mono(rec)
@@ -247,7 +269,12 @@ def case_restart(args, unload=False):
         return False
     offset = p - (frame - ss.RATE // 2)
     r = ss.event_offset(ref_m, rec_m, [(frame, offset)], frame)
-    t_sound = ss.heard_time(r, ends, times) + (0.0 if np.isnan(sink_ms) else sink_ms / 1000.0)
+    heard = ss.heard_time(r, ends, times)
+    t_sound = heard + (0.0 if np.isnan(sink_ms) else sink_ms / 1000.0)
+    rec0, ends0, times0 = state["before"]
+    origin = music_origin(ref_m, rec0, ends0, times0, music_end, int((args.at - 2.5) * ss.RATE))
+    behind = (heard - origin - frame / ss.RATE) * 1000.0
+    print("the music after it: %+.1f ms behind the show's position" % behind)
     frames = ss.picture_frames(chunks, COLS, ROWS)
     best = max((f for f in frames if abs(f[0] - t_sound) <= 0.2), key=lambda f: abs(f[2]), default=None)
     if best is None or abs(best[2]) < ss.MIN_JUMP:
@@ -256,12 +283,13 @@ def case_restart(args, unload=False):
     d = (best[0] - t_sound) * 1000.0
     print("cut at %d:%d heard %.2f s into the show; picture minus sound %+.1f ms" %
           (CUT_ORDER + (t_sound - start, d)))
-    return ok and abs(d) <= args.check
+    return ok and abs(d) <= args.check and abs(behind) <= args.resume
 
 
 def case_stop(args):
-    """The server's processes stopped for --gap seconds and continued; the
-    picture against the sound at the cut after it (sound_sync's analysis)."""
+    """The server's processes stopped for --gap seconds and continued: the
+    music after it against the show's position, and the picture against the
+    sound at the cut after it."""
     ref, rows, music_end = reference(args)
     server = ss.Server(args.server, 0)
     try:
@@ -276,13 +304,24 @@ def case_stop(args):
         rec, ends, times = recorder.stop()
     finally:
         server.stop()
+    lines = lines_after(chunks, "tavrin: the sound")
+    print("line after the show: %s" % (lines[0].strip() if lines else "(none)"))
     frame = ss.first_frames(rows)[CUT_ORDER][0]
     ref_m, rec_m = ss.mono(ref), ss.mono(rec)
-    runs = ss.zero_runs(rec, 32)
-    track = ss.align(ref_m, rec_m, runs, min(music_end, int(args.esc * ss.RATE)))
-    r = ss.event_offset(ref_m, rec_m, track, frame)
+    origin = music_origin(ref_m, rec, ends, times, music_end, int((args.at - 2.5) * ss.RATE))
+    # The cut, looked for in what was recorded after the server went on.
+    after = ends[np.searchsorted(times, start + args.at + args.gap)] if times[-1] > start + args.at + args.gap else 0
+    seg = ref_m[frame - ss.RATE // 2: frame + ss.RATE]
+    p, score = ss.correlate_offset(seg, rec_m, int(after), len(rec_m))
+    if p is None or score < 0.7:
+        print("the cut at %d:%d is not in the recording (best match %.2f)" % (CUT_ORDER + (score,)))
+        return False
+    r = ss.event_offset(ref_m, rec_m, [(frame, p - (frame - ss.RATE // 2))], frame)
+    heard = ss.heard_time(r, ends, times)
+    behind = (heard - origin - frame / ss.RATE) * 1000.0
+    print("the music after it: %+.1f ms behind the show's position" % behind)
     sink = ss.LatencySampler.median_ms(sampler.sink)
-    t_sound = ss.heard_time(r, ends, times) + (0.0 if np.isnan(sink) else sink / 1000.0)
+    t_sound = heard + (0.0 if np.isnan(sink) else sink / 1000.0)
     frames = ss.picture_frames(chunks, COLS, ROWS)
     best = max((f for f in frames if abs(f[0] - t_sound) <= 0.2), key=lambda f: abs(f[2]), default=None)
     if best is None:
@@ -291,7 +330,7 @@ def case_stop(args):
     d = (best[0] - t_sound) * 1000.0
     print("stopped at %.1f s for %.1f s; cut at %d:%d heard %.2f s into the show; picture minus sound %+.1f ms" %
           ((args.at, args.gap) + CUT_ORDER + (t_sound - start, d)))
-    return status == 0 and abs(d) <= args.check
+    return status == 0 and abs(d) <= args.check and abs(behind) <= args.resume
 
 
 def main():
@@ -308,6 +347,10 @@ def main():
     ap.add_argument("--check", type=float, default=20.0, help="picture minus sound allowed at the cut, ms")
     ap.add_argument("--bound", type=float, default=3.0,
                     help="silent: start-up may take this much longer than without a server, s")
+    ap.add_argument("--resume", type=float, default=30.0,
+                    help="restart, unload, stop: the music may come back this far off the show's position, ms")
+    ap.add_argument("--defaults", action="store_true",
+                    help="PulseAudio as set up by default: a sink that goes moves its streams elsewhere")
     ap.add_argument("--monitor-latency", type=int, default=5)
     args = ap.parse_args()
     args.binary = os.path.abspath(args.binary or os.path.join(args.build, "tavrin"))

@@ -97,6 +97,9 @@ struct SoundOutages {
     uint32_t regained = 0;       // times a new stream took over
     int64_t first_lost = -1;     // music frame heard when the sound was first lost
     int64_t last_regained = -1;  // music frame the last new stream began with
+    uint32_t stalled = 0;        // of the losses, times the server stopped answering (over 0.5 s)
+    uint32_t moved = 0;          // times the server moved the stream to another output
+    int64_t first_moved = -1;    // music frame heard when it first moved
 };
 
 SoundOutages audio_device_outages();

@@ -2,8 +2,10 @@
 // that talks to the server runs in the main loop's thread, never waiting on
 // it: the server's write requests render the module, a timer asks for
 // timing reports (each published as the clock's anchor), renders silently
-// while there is no stream and makes a new attempt every second. The main
-// thread only reads the anchor and the count of frames rendered (atomics).
+// while there is no stream (or a new one has not started playing), gives up
+// on a server that stops answering, and makes a new attempt every second.
+// The main thread only reads the anchor and the count of frames rendered
+// (atomics).
 #include "platform/sound/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
@@ -28,7 +30,12 @@ static RowEventSink g_rows = nullptr;
 constexpr uint32_t RENDER_FRAMES = 4096;  // one render call at most
 static int16_t g_render[RENDER_FRAMES * AUDIO_CHANNELS];
 static bool g_playing = false;         // a stream takes the module's sound
-static int64_t g_base_frame = 0;       // the module frame at the stream's time 0
+// A new stream after a loss, until the server reports it playing: it is fed
+// silence, and the module is rendered silently on the wall clock meanwhile,
+// because a server's sink may take a second or more to start taking it.
+static bool g_joining = false;
+static int64_t g_joining_ns = 0;       // when the new stream was ready
+static int64_t g_written = 0;          // the module frame just past the last one written
 static int64_t g_attempt_ns = 0;       // when the attempt under way began; 0: none
 static int64_t g_next_attempt_ns = 0;  // the next attempt, while lost
 static int64_t g_timing_asked_ns = 0;  // when a timing report was last asked for
@@ -52,12 +59,17 @@ static int64_t g_lead_frames = PICTURE_LEAD_FRAMES;
 constexpr int64_t TICK_PLAYING_US = 50000;
 constexpr int64_t TICK_SILENT_US = 10000;
 constexpr int64_t TIMING_EVERY_NS = 40000000;           // so every playing tick asks
-constexpr int64_t TIMING_GIVE_UP_NS = 1000000000;       // an unanswered report is asked again
+// A report unanswered this long is a stalled server: the show goes on
+// without it. Reports take under 10 ms, 150 ms on a loaded machine.
+constexpr int64_t STALL_NS = 500000000;
 constexpr int64_t RETRY_NS = 1000000000;                // a new stream tried every second
 constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
 // Rendered ahead of the clock while silent: enough for a late timer, and the
 // most the picture jumps ahead when a new stream takes over from there.
 constexpr int64_t SILENT_AHEAD_FRAMES = 1323;           // 30 ms
+// A new stream not playing after this long is dropped and tried again.
+constexpr int64_t JOIN_GIVE_UP_NS = 3000000000;
+static int16_t g_silence[RENDER_FRAMES * AUDIO_CHANNELS];
 
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AUDIO_CHANNELS;
 
@@ -67,17 +79,23 @@ static void render(int16_t* out, uint32_t frames)
     g_rendered.fetch_add(frames, std::memory_order_release);
 }
 
-// Renders as much as the server has room for. Main loop lock held.
+// Renders as much as the server has room for (silence while a new stream
+// is joining). Main loop lock held.
 static void fill(pa_stream* stream)
 {
-    if (g_module == nullptr || !g_playing || stream != g_stream) {
+    if (g_module == nullptr || !(g_playing || g_joining) || stream != g_stream) {
         return;  // corked until the show starts; the room is filled then
     }
     size_t room = pa_stream_writable_size(stream);
     while (room >= FRAME_BYTES && room != static_cast<size_t>(-1)) {
         const auto frames = static_cast<uint32_t>(std::min<size_t>(room / FRAME_BYTES, RENDER_FRAMES));
-        render(g_render, frames);
-        if (pa_stream_write(stream, g_render, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        const int16_t* data = g_silence;
+        if (g_playing) {
+            render(g_render, frames);
+            data = g_render;
+            g_written = g_rendered.load(std::memory_order_relaxed);
+        }
+        if (pa_stream_write(stream, data, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
         }
         room -= frames * FRAME_BYTES;
@@ -100,45 +118,83 @@ static void on_write(pa_stream* stream, size_t, void*)
     fill(stream);
 }
 
+static int64_t usec_to_frames(int64_t us)
+{
+    return us / 1000000 * AUDIO_RATE + us % 1000000 * AUDIO_RATE / 1000000;
+}
+
+// The new stream plays: the silence queued is dropped and the music goes on
+// from the show's position, which the clock kept on the wall clock. The
+// module is rendered up to a little past it, so silence fills the time from
+// now (less what the sink holds) to the first frame written: each frame is
+// heard when the show's position reaches it.
+static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
+{
+    g_joining = false;
+    g_playing = true;
+    pa_operation* op = pa_stream_flush(stream, nullptr, nullptr);
+    if (op != nullptr) {
+        pa_operation_unref(op);
+    }
+    render_silently(now);
+    const int64_t first = g_rendered.load(std::memory_order_relaxed);
+    const int64_t heard_now = pulse_clock_extrapolate(now) - g_lead_frames;
+    const int64_t pad = std::clamp<int64_t>(first - heard_now - sink_frames, 0, RENDER_FRAMES);
+    if (pad > 0) {
+        pa_stream_write(stream, g_silence, static_cast<size_t>(pad) * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+    g_written = first;
+    pulse_clock_regained(first);
+    fill(stream);
+}
+
 static void on_timing(pa_stream* stream, int success, void*)
 {
     if (stream != g_stream) {
         return;  // a report for a stream given up
     }
     g_timing_pending = false;
-    // The position is the report's own (the read index less the sink's
-    // latency, at the moment the server took it), not libpulse's smoothed
+    const pa_timing_info* info = pa_stream_get_timing_info(stream);
+    if (g_joining) {
+        if (success && info != nullptr && info->playing) {
+            join(stream, pulse_clock_now_ns(), usec_to_frames(static_cast<int64_t>(info->sink_usec)));
+        }
+        return;
+    }
+    // The position is the report's own (what was written less what the
+    // server holds, less the sink's latency, at the moment the server took
+    // it: the write index counts the frames written since the report was
+    // asked for), not libpulse's smoothed
     // estimate, which takes many seconds to follow a jump (a server stopped
     // and continued), nor its unsmoothed time, which adds how long the
     // question took to reach the server (150 ms on a loaded machine). A
     // stream that is not playing (not started yet, or run dry) leaves the
     // clock where it is: carried forward, and held at what was rendered.
-    const pa_timing_info* info = pa_stream_get_timing_info(stream);
-    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt) {
+    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt ||
+        info->write_index_corrupt) {
         return;
     }
-    const int64_t sink_us = static_cast<int64_t>(info->sink_usec);
-    const int64_t heard = info->read_index / static_cast<int64_t>(FRAME_BYTES) -
-                          (sink_us / 1000000 * AUDIO_RATE + sink_us % 1000000 * AUDIO_RATE / 1000000);
+    const int64_t queued = (info->write_index - info->read_index) / static_cast<int64_t>(FRAME_BYTES);
+    const int64_t heard = g_written - std::max<int64_t>(queued, 0) - usec_to_frames(static_cast<int64_t>(info->sink_usec));
     // The report's time of day, as an age, on the monotonic clock.
     timeval now{};
     pa_gettimeofday(&now);
     const auto age_us = static_cast<int64_t>(pa_timeval_diff(&now, &info->timestamp)) *
                         (pa_timeval_cmp(&now, &info->timestamp) >= 0 ? 1 : -1);
-    pulse_clock_report(g_base_frame + std::max<int64_t>(heard, 0) + g_lead_frames,
-                       pulse_clock_now_ns() - age_us * 1000);
+    pulse_clock_report(std::max<int64_t>(heard, 0) + g_lead_frames, pulse_clock_now_ns() - age_us * 1000);
 }
 
-// The stream or the server is gone (killed, the sink unloaded). The clock
-// runs on from where it was; the objects are released by the timer, not
-// inside their own callbacks.
-static void lose()
+// The stream or the server is gone (killed, the sink unloaded) or stalled.
+// The clock runs on from where it was; the objects are released by the
+// timer, not inside their own callbacks.
+static void lose(SoundLoss why = SoundLoss::GONE)
 {
     const int64_t now = pulse_clock_now_ns();
     if (g_module != nullptr) {
-        pulse_clock_lost(now, g_playing);
+        pulse_clock_lost(now, g_playing, why);
     }
     g_playing = false;
+    g_joining = false;
     g_attempt_ns = 0;
     g_next_attempt_ns = now + RETRY_NS;
 }
@@ -149,15 +205,23 @@ static void on_stream_state(pa_stream* stream, void*)
         return;
     }
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_READY && g_module != nullptr && !g_playing) {
-        // A new stream after a loss: the music goes on from the show's position.
-        g_base_frame = g_rendered.load(std::memory_order_relaxed);
-        g_playing = true;
+    if (state == PA_STREAM_READY && g_module != nullptr && !g_playing && !g_joining) {
+        // A new stream after a loss: fed silence until the server plays it.
+        g_joining = true;
+        g_joining_ns = pulse_clock_now_ns();
         g_attempt_ns = 0;
-        pulse_clock_regained(g_base_frame);
         fill(stream);
     } else if (!PA_STREAM_IS_GOOD(state)) {
         lose();
+    }
+}
+
+// The server moved the stream to another output (its sink went, or the
+// user moved it): said after the show.
+static void on_moved(pa_stream* stream, void*)
+{
+    if (stream == g_stream && g_module != nullptr) {
+        pulse_clock_moved();
     }
 }
 
@@ -178,6 +242,7 @@ static void open_stream()
     }
     pa_stream_set_write_callback(g_stream, on_write, nullptr);
     pa_stream_set_state_callback(g_stream, on_stream_state, nullptr);
+    pa_stream_set_moved_callback(g_stream, on_moved, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(PULSE_OUTPUT_LATENCY_MS * PA_USEC_PER_MSEC, &spec));
@@ -217,6 +282,7 @@ static void drop_stream()
     if (g_stream != nullptr) {
         pa_stream_set_write_callback(g_stream, nullptr, nullptr);
         pa_stream_set_state_callback(g_stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(g_stream, nullptr, nullptr);
         if (pa_stream_get_state(g_stream) == PA_STREAM_READY) {
             pa_stream_disconnect(g_stream);
         }
@@ -282,9 +348,21 @@ static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
         return;  // before the show
     }
     const int64_t now = pulse_clock_now_ns();
-    if (g_playing) {
+    if (g_playing || g_joining) {
         const int64_t since = now - g_timing_asked_ns;
-        if (since >= (g_timing_pending ? TIMING_GIVE_UP_NS : TIMING_EVERY_NS)) {
+        if (g_timing_pending && since > STALL_NS) {
+            // Not answering: the show goes on without it, and a fresh
+            // connection is tried when it answers again.
+            lose(SoundLoss::STALLED);
+            drop_context();
+            return;
+        }
+        if (g_joining && now - g_joining_ns > JOIN_GIVE_UP_NS) {
+            lose();
+            drop_stream();
+            return;
+        }
+        if (!g_timing_pending && (g_joining || since >= TIMING_EVERY_NS)) {
             pa_operation* op = pa_stream_update_timing_info(g_stream, on_timing, nullptr);
             if (op != nullptr) {
                 pa_operation_unref(op);
@@ -292,9 +370,14 @@ static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
                 g_timing_pending = true;
             }
         }
-        return;
+        if (g_playing) {
+            return;
+        }
     }
     render_silently(now);
+    if (g_joining) {
+        return;
+    }
     if (g_attempt_ns != 0 && now - g_attempt_ns > ATTEMPT_NS) {
         drop_context();  // took a connection and never answered
         g_attempt_ns = 0;
@@ -358,7 +441,8 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
     pulse_clock_reset();
     g_module = module;
     g_rows = rows;
-    g_base_frame = 0;
+    g_written = 0;
+    g_joining = false;
     g_playing = g_stream != nullptr && pa_stream_get_state(g_stream) == PA_STREAM_READY;
     if (g_playing) {
         fill(g_stream);
@@ -408,6 +492,7 @@ void pulse_output_close()
     drop_context();
     g_module = nullptr;
     g_playing = false;
+    g_joining = false;
     pa_threaded_mainloop_unlock(g_loop);
     pa_threaded_mainloop_stop(g_loop);
     pa_threaded_mainloop_free(g_loop);
