@@ -12,6 +12,10 @@
 
 constexpr uint32_t AUDIO_BUFFER_FRAMES = 882;  // 20 ms per device buffer
 
+// The most a device may take ahead of the wall clock (its own buffers and a
+// server's): one that asks for more, faster than real time, is made to wait.
+constexpr int64_t AUDIO_PACE_AHEAD_NS = 250000000;
+
 // Sound servers spoken to through the PulseAudio protocol (PulseAudio itself,
 // pipewire-pulse) are asked for this overall latency through their own knob,
 // PULSE_LATENCY_MSEC, unless the user's environment already sets it: enough

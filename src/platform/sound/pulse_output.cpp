@@ -36,6 +36,8 @@ static bool g_playing = false;         // a stream takes the module's sound
 static bool g_joining = false;
 static int64_t g_joining_ns = 0;       // when the new stream was ready
 static int64_t g_written = 0;          // the module frame just past the last one written
+static int64_t g_settle_ns = 0;        // when the stream was last put on the show's position
+static int g_resyncs = 0;              // times since it joined or moved
 static int64_t g_attempt_ns = 0;       // when the attempt under way began; 0: none
 static int64_t g_next_attempt_ns = 0;  // the next attempt, while lost
 static int64_t g_timing_asked_ns = 0;  // when a timing report was last asked for
@@ -67,6 +69,11 @@ constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
 // Rendered ahead of the clock while silent: enough for a late timer, and the
 // most the picture jumps ahead when a new stream takes over from there.
 constexpr int64_t SILENT_AHEAD_FRAMES = 1323;           // 30 ms
+// For this long after a stream joins or moves, a report this far behind the
+// show's position puts it back on it, a few times at most.
+constexpr int64_t SETTLE_NS = 3000000000;
+constexpr int64_t RESYNC_BEHIND_FRAMES = 882;           // 20 ms
+constexpr int SETTLE_RESYNCS = 4;
 // A new stream not playing after this long is dropped and tried again.
 constexpr int64_t JOIN_GIVE_UP_NS = 3000000000;
 static int16_t g_silence[RENDER_FRAMES * AUDIO_CHANNELS];
@@ -123,15 +130,13 @@ static int64_t usec_to_frames(int64_t us)
     return us / 1000000 * AUDIO_RATE + us % 1000000 * AUDIO_RATE / 1000000;
 }
 
-// The new stream plays: the silence queued is dropped and the music goes on
-// from the show's position, which the clock kept on the wall clock. The
-// module is rendered up to a little past it, so silence fills the time from
-// now (less what the sink holds) to the first frame written: each frame is
-// heard when the show's position reaches it.
-static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
+// Puts the stream back on the show's position, which the clock keeps on the
+// wall clock: what the server holds is dropped, the module is rendered up to
+// a little past the position, and silence fills the time from now (less what
+// the sink holds) to the first frame written, so each frame is heard when
+// the show's position reaches it.
+static void resync(pa_stream* stream, int64_t now, int64_t sink_frames)
 {
-    g_joining = false;
-    g_playing = true;
     pa_operation* op = pa_stream_flush(stream, nullptr, nullptr);
     if (op != nullptr) {
         pa_operation_unref(op);
@@ -139,13 +144,23 @@ static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
     render_silently(now);
     const int64_t first = g_rendered.load(std::memory_order_relaxed);
     const int64_t heard_now = pulse_clock_extrapolate(now) - g_lead_frames;
-    const int64_t pad = std::clamp<int64_t>(first - heard_now - sink_frames, 0, RENDER_FRAMES);
-    if (pad > 0) {
-        pa_stream_write(stream, g_silence, static_cast<size_t>(pad) * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
+    for (int64_t pad = first - heard_now - sink_frames; pad > 0; pad -= RENDER_FRAMES) {
+        const auto frames = static_cast<size_t>(std::min<int64_t>(pad, RENDER_FRAMES));
+        pa_stream_write(stream, g_silence, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
     }
     g_written = first;
-    pulse_clock_regained(first);
+    g_settle_ns = now;
     fill(stream);
+}
+
+// The new stream plays: the silence it was fed goes, the music comes in.
+static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
+{
+    g_joining = false;
+    g_playing = true;
+    g_resyncs = 0;
+    resync(stream, now, sink_frames);
+    pulse_clock_regained(g_written);
 }
 
 static void on_timing(pa_stream* stream, int success, void*)
@@ -175,13 +190,26 @@ static void on_timing(pa_stream* stream, int success, void*)
         return;
     }
     const int64_t queued = (info->write_index - info->read_index) / static_cast<int64_t>(FRAME_BYTES);
-    const int64_t heard = g_written - std::max<int64_t>(queued, 0) - usec_to_frames(static_cast<int64_t>(info->sink_usec));
+    const int64_t sink_frames = usec_to_frames(static_cast<int64_t>(info->sink_usec));
+    const int64_t heard = std::max<int64_t>(g_written - std::max<int64_t>(queued, 0) - sink_frames, 0);
     // The report's time of day, as an age, on the monotonic clock.
-    timeval now{};
-    pa_gettimeofday(&now);
-    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&now, &info->timestamp)) *
-                        (pa_timeval_cmp(&now, &info->timestamp) >= 0 ? 1 : -1);
-    pulse_clock_report(std::max<int64_t>(heard, 0) + g_lead_frames, pulse_clock_now_ns() - age_us * 1000);
+    timeval tod{};
+    pa_gettimeofday(&tod);
+    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&tod, &info->timestamp)) *
+                        (pa_timeval_cmp(&tod, &info->timestamp) >= 0 ? 1 : -1);
+    const int64_t now = pulse_clock_now_ns();
+    const int64_t taken_ns = now - age_us * 1000;
+    // Just after a new stream joined or the stream moved, a sink catching up
+    // (one stopped and continued takes its backlog at once) or a slow new
+    // output can leave the stream behind the show: put back on it, not
+    // followed back.
+    if (now - g_settle_ns < SETTLE_NS && g_resyncs < SETTLE_RESYNCS &&
+        heard + g_lead_frames < pulse_clock_extrapolate(taken_ns) - RESYNC_BEHIND_FRAMES) {
+        ++g_resyncs;
+        resync(stream, now, sink_frames);
+        return;
+    }
+    pulse_clock_report(heard + g_lead_frames, taken_ns);
 }
 
 // The stream or the server is gone (killed, the sink unloaded) or stalled.
@@ -222,6 +250,8 @@ static void on_moved(pa_stream* stream, void*)
 {
     if (stream == g_stream && g_module != nullptr) {
         pulse_clock_moved();
+        g_settle_ns = pulse_clock_now_ns();
+        g_resyncs = 0;
     }
 }
 
