@@ -6,15 +6,18 @@ scripts/sound_sync.py does) and prints what happened, ending with
 "check: pass" or "check: FAIL" (exit status 0 or 1):
 
     scripts/sound_outage.py kill        # killed mid-show: the show ends by itself with the music
-    scripts/sound_outage.py restart     # killed and started again: the music comes back,
-                                        # the picture within --check ms of it at the next cut
-    scripts/sound_outage.py unload      # the null sink unloaded and loaded again (PulseAudio)
+    scripts/sound_outage.py stall       # stopped (SIGSTOP) --gap s mid-show: the same, on time
+    scripts/sound_outage.py restart     # killed and started again: the music comes back within
+                                        # --resume ms of the show's position, the picture within
+                                        # --check ms of it at the next cut
+    scripts/sound_outage.py unload      # the null sink unloaded and loaded again (PulseAudio);
+                                        # with --defaults the server moves the stream meanwhile
     scripts/sound_outage.py silent      # a socket that takes the connection and never answers:
                                         # the show starts within --bound s of a run without a server
-    scripts/sound_outage.py stop --server pipewire   # the server stopped (SIGSTOP) and continued
+    scripts/sound_outage.py stop        # the server stopped (SIGSTOP) and continued: as restart
 
-kill ends the show by itself, so it lasts as long as the music: run it from a
-folder whose data/ holds a short module (--cwd) for a quick test. The other
+kill and stall end the show by itself, so they last as long as the music: run
+them from a folder whose data/ holds a short module (--cwd) for a quick test. The other
 cases end the show with Esc. Options: --build (tavrin, tavrin-soundref),
 --binary (another tavrin, for a before-and-after), --at and --gap (when the
 server goes, for how long).
@@ -141,20 +144,46 @@ def show_env(server):
     return env
 
 
-def case_kill(args):
+def case_kill(args, stall=False):
+    """The server killed (or, with stall, stopped for --gap seconds and
+    continued) at --at: the show must end by itself with the music, on time
+    (no later than --late seconds after the music's length past the moment
+    its first sound was heard), and say so in one line."""
+    ref, rows, music_end = reference(args)
     server = ss.Server(args.server, 0)
+    state = {}
     try:
         ss.log("server: %s" % server.start())
-        chunks, status, start = run_show(args.binary, show_env(server), args.cwd,
-                                         [(args.at, lambda: kill(server))], 0, args.limit)
+        state["before"] = ss.Recorder(server.env, args.monitor_latency)
+
+        def away():
+            state["before"] = state["before"].stop()
+            if stall:
+                os.killpg(server.proc.pid, signal.SIGSTOP)
+            else:
+                kill(server)
+        actions = [(args.at, away)]
+        if stall:
+            actions.append((args.at + args.gap, lambda: os.killpg(server.proc.pid, signal.SIGCONT)))
+        chunks, status, start = run_show(args.binary, show_env(server), args.cwd, actions, 0, args.limit)
         ended = chunks[-1][0] - start if chunks else 0
     finally:
+        if isinstance(state.get("before"), ss.Recorder):
+            state["before"].stop()
         server.stop()
     line = lines_after(chunks, "sound was lost")
-    print("killed at %.1f s; the show %s after %.1f s, status %s" %
-          (args.at, "ended by itself" if status is not None else "was still running", ended, status))
+    # The music's first sound, heard before the server went.
+    rec, ends, times = state["before"]
+    loud = np.flatnonzero(np.abs(rec).max(axis=1) > 64) if len(rec) else []
+    if len(loud) == 0:
+        print("no music recorded before the server went")
+        return False
+    late = ended - (ss.heard_time(loud[0], ends, times) - start) - music_end / ss.RATE
+    print("%s at %.1f s; the show %s after %.1f s, status %s; %+.2f s after the music's length" %
+          ("stopped for %.1f s" % args.gap if stall else "killed", args.at,
+           "ended by itself" if status is not None else "was still running", ended, status, late))
     print("line after the show: %s" % (line[0].strip() if line else "(none)"))
-    return status == 0 and bool(line)
+    return status == 0 and bool(line) and late <= args.late
 
 
 def case_silent(args):
@@ -335,7 +364,7 @@ def case_stop(args):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("case", choices=["kill", "restart", "unload", "silent", "stop"])
+    ap.add_argument("case", choices=["kill", "stall", "restart", "unload", "silent", "stop"])
     ap.add_argument("--server", choices=["pipewire", "pulseaudio"], default="pulseaudio")
     ap.add_argument("--build", default="build")
     ap.add_argument("--binary", help="the show to run (default: BUILD/tavrin)")
@@ -347,6 +376,8 @@ def main():
     ap.add_argument("--check", type=float, default=20.0, help="picture minus sound allowed at the cut, ms")
     ap.add_argument("--bound", type=float, default=3.0,
                     help="silent: start-up may take this much longer than without a server, s")
+    ap.add_argument("--late", type=float, default=0.5,
+                    help="kill, stall: the show may end this much after the music's length, s")
     ap.add_argument("--resume", type=float, default=30.0,
                     help="restart, unload, stop: the music may come back this far off the show's position, ms")
     ap.add_argument("--defaults", action="store_true",
@@ -357,8 +388,8 @@ def main():
     args.build = os.path.abspath(args.build)
     args.cwd = os.path.abspath(args.cwd)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    if args.case == "kill":
-        ok = case_kill(args)
+    if args.case in ("kill", "stall"):
+        ok = case_kill(args, stall=args.case == "stall")
     elif args.case == "silent":
         ok = case_silent(args)
     elif args.case == "stop":

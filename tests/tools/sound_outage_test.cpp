@@ -29,10 +29,12 @@ CommandResult outage(const std::string& args)
 }  // namespace
 
 // The real pictures with a 13-second module (a 9.8 ms row, 37 orders of 32
-// rows, then the end row): the server is killed 4 s in, and the show must
-// still reach the end of the music by itself, say so after the show, and
-// exit 0.
-TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
+// rows, then the end row): the server is killed 4 s in, or stopped for 2 s
+// and continued, and the show must still reach the end of the music by
+// itself and on time (no later than half a second after the music's length;
+// a stalled server used to make it as late as the stall), say so after the
+// show, and exit 0.
+TEST(SoundOutage, KilledOrStalledMidShowTheShowEndsWithTheMusic)
 {
     ScopedDataDir dir;
     for (const auto& entry : fs::directory_iterator(repo_root() / "data")) {
@@ -47,12 +49,25 @@ TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
     it.patterns[0].cells = {tiny_it_note(0)};
     tiny_it_reach_show_end(it);
     dir.write("tavrin.mo3", write_tiny_it(it));
-    const CommandResult r = outage("kill --at 4 --limit 60 --cwd " + shell_quote(dir.root().string()));
-    EXPECT_NE(r.output.find("ended by itself"), std::string::npos);
-    EXPECT_NE(r.output.find("the sound was lost at 0:0"), std::string::npos);
-    EXPECT_NE(r.output.find("the show went on without it"), std::string::npos);
-    EXPECT_NE(r.output.find("check: pass"), std::string::npos);
-    EXPECT_EQ(r.status, 0);
+    struct Case {
+        const char* name;
+        const char* args;
+        const char* why;  // the cause the line after the show gives
+    };
+    const Case cases[] = {
+        {"killed", "kill --at 4", "(the sound server or its output went away)"},
+        {"stopped 2 s", "stall --at 4 --gap 2", "(the sound server stopped answering)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandResult r =
+            outage(std::string(c.args) + " --limit 60 --late 0.5 --cwd " + shell_quote(dir.root().string()));
+        EXPECT_NE(r.output.find("ended by itself"), std::string::npos);
+        EXPECT_NE(r.output.find("the sound was lost at 0:0"), std::string::npos);
+        EXPECT_NE(r.output.find(c.why), std::string::npos);
+        EXPECT_NE(r.output.find("check: pass"), std::string::npos);
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 // A socket that takes the connection and never answers: the first frame
