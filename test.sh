@@ -31,6 +31,11 @@ else
   # its soaks keep the CPU busy beside the tests that time the terminal.
   jobs=$((2 * $(nproc)))
 fi
+# A build tree configured before npm came (./test.sh, then --all) finds it now.
+if [ "$all" -eq 1 ] && [ -f build/CMakeCache.txt ] && command -v npm >/dev/null 2>&1 &&
+   grep -q '^TAVRIN_NPM:FILEPATH=.*NOTFOUND' build/CMakeCache.txt; then
+  cmake -S . -B build >/dev/null || die "cmake configure failed (build)"
+fi
 build_tree build
 generate_data build
 (cd build && ctest --output-on-failure -j"$jobs" "${labels[@]}") || die "tests failed (build/)"

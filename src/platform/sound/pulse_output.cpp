@@ -37,6 +37,7 @@ static bool g_joining = false;
 static int64_t g_joining_ns = 0;       // when the new stream was ready
 static int64_t g_written = 0;          // the module frame just past the last one written
 static int64_t g_settle_ns = 0;        // when the stream was last put on the show's position
+static int64_t g_settle_frame = 0;     // and the clock's frame then
 static int g_resyncs = 0;              // times since it joined or moved
 static int64_t g_attempt_ns = 0;       // when the attempt under way began; 0: none
 static int64_t g_next_attempt_ns = 0;  // the next attempt, while lost
@@ -111,13 +112,17 @@ static void fill(pa_stream* stream)
 
 // Without a stream the rows still come: the module is rendered into nothing
 // up to a little past the clock.
-static void render_silently(int64_t now_ns)
+static void render_to(int64_t target)
 {
-    const int64_t target = pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES;
     for (int64_t done = g_rendered.load(std::memory_order_relaxed); done < target;
          done = g_rendered.load(std::memory_order_relaxed)) {
         render(g_render, static_cast<uint32_t>(std::min<int64_t>(target - done, RENDER_FRAMES)));
     }
+}
+
+static void render_silently(int64_t now_ns)
+{
+    render_to(pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES);
 }
 
 static void on_write(pa_stream* stream, size_t, void*)
@@ -130,26 +135,40 @@ static int64_t usec_to_frames(int64_t us)
     return us / 1000000 * AUDIO_RATE + us % 1000000 * AUDIO_RATE / 1000000;
 }
 
-// Puts the stream back on the show's position, which the clock keeps on the
-// wall clock: what the server holds is dropped, the module is rendered up to
-// a little past the position, and silence fills the time from now (less what
-// the sink holds) to the first frame written, so each frame is heard when
-// the show's position reaches it.
+// The show's position from now on is the clock's now carried on the wall
+// clock (the clock's frames, with the picture's lead): what the reports of
+// the next few seconds are held to.
+static void settle_from(int64_t now)
+{
+    g_settle_ns = now;
+    g_settle_frame = pulse_clock_extrapolate(now);
+    g_resyncs = 0;
+}
+
+static int64_t settle_position(int64_t at_ns)
+{
+    return g_settle_frame + usec_to_frames((at_ns - g_settle_ns) / 1000);
+}
+
+// Puts the stream on the show's position: what the server holds is dropped,
+// the module is rendered up to a little past the position, and silence
+// fills the time from now (less what the sink holds) to the first frame
+// written, so each frame is heard when the show's position reaches it.
 static void resync(pa_stream* stream, int64_t now, int64_t sink_frames)
 {
     pa_operation* op = pa_stream_flush(stream, nullptr, nullptr);
     if (op != nullptr) {
         pa_operation_unref(op);
     }
-    render_silently(now);
+    const int64_t position = settle_position(now);
+    render_to(position + SILENT_AHEAD_FRAMES);
     const int64_t first = g_rendered.load(std::memory_order_relaxed);
-    const int64_t heard_now = pulse_clock_extrapolate(now) - g_lead_frames;
-    for (int64_t pad = first - heard_now - sink_frames; pad > 0; pad -= RENDER_FRAMES) {
+    for (int64_t pad = first - (position - g_lead_frames) - sink_frames; pad > 0; pad -= RENDER_FRAMES) {
         const auto frames = static_cast<size_t>(std::min<int64_t>(pad, RENDER_FRAMES));
         pa_stream_write(stream, g_silence, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
     }
     g_written = first;
-    g_settle_ns = now;
+    pulse_clock_report(position, now);  // the picture back on the show's position
     fill(stream);
 }
 
@@ -158,7 +177,7 @@ static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
 {
     g_joining = false;
     g_playing = true;
-    g_resyncs = 0;
+    settle_from(now);
     resync(stream, now, sink_frames);
     pulse_clock_regained(g_written);
 }
@@ -204,7 +223,7 @@ static void on_timing(pa_stream* stream, int success, void*)
     // output can leave the stream behind the show: put back on it, not
     // followed back.
     if (now - g_settle_ns < SETTLE_NS && g_resyncs < SETTLE_RESYNCS &&
-        heard + g_lead_frames < pulse_clock_extrapolate(taken_ns) - RESYNC_BEHIND_FRAMES) {
+        heard + g_lead_frames < settle_position(taken_ns) - RESYNC_BEHIND_FRAMES) {
         ++g_resyncs;
         resync(stream, now, sink_frames);
         return;
@@ -250,8 +269,7 @@ static void on_moved(pa_stream* stream, void*)
 {
     if (stream == g_stream && g_module != nullptr) {
         pulse_clock_moved();
-        g_settle_ns = pulse_clock_now_ns();
-        g_resyncs = 0;
+        settle_from(pulse_clock_now_ns());
     }
 }
 
@@ -473,6 +491,7 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
     g_rows = rows;
     g_written = 0;
     g_joining = false;
+    g_settle_ns = 0;
     g_playing = g_stream != nullptr && pa_stream_get_state(g_stream) == PA_STREAM_READY;
     if (g_playing) {
         fill(g_stream);
