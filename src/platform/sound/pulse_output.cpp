@@ -10,7 +10,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -389,9 +392,20 @@ static void arm_timer(pa_mainloop_api* api)
     api->time_restart(g_timer, &tv);
 }
 
+// The loop thread renders the music and must wake on time on a busy
+// machine (a CPU hog per core starved it for over 80 ms, a gap in the
+// sound): it asks for nice -11, as sound servers and SDL's audio thread do.
+// Refused without the right (RLIMIT_NICE), silently: it runs as before.
+constexpr int LOOP_THREAD_NICE = -11;
+static bool g_priority_asked = false;
+
 static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
 {
     arm_timer(api);
+    if (!g_priority_asked) {
+        g_priority_asked = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), LOOP_THREAD_NICE);
+    }
     if (g_module == nullptr) {
         return;  // before the show
     }
@@ -492,6 +506,7 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
     g_written = 0;
     g_joining = false;
     g_settle_ns = 0;
+    g_priority_asked = false;
     g_playing = g_stream != nullptr && pa_stream_get_state(g_stream) == PA_STREAM_READY;
     if (g_playing) {
         fill(g_stream);
