@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the tests.
-#   ./test.sh         release build (build/) and its quick tests (ctest -L quick),
-#                     a short sound check among them
+#   ./test.sh         release build (build/, without the web player in a new tree)
+#                     and its quick tests (ctest -L quick), a short sound check among them
 #   ./test.sh --all   what CI runs: every test of build/, the slow ones too (whole-show
 #                     soaks, minutes of music on a sound server), then the AddressSanitizer
 #                     + UndefinedBehaviorSanitizer build (build-asan/) and all its tests,
@@ -31,7 +31,18 @@ else
   # its soaks keep the CPU busy beside the tests that time the terminal.
   jobs=$((2 * $(nproc)))
 fi
-build_tree build
+# The web player (an npm download into the build tree) is for tavrin-record
+# --web only: a new tree of the quick run goes without it, and --all turns it
+# on (also in a tree configured before npm was there, which finds it now).
+if [ "$all" -eq 1 ] && [ -f build/CMakeCache.txt ] &&
+   grep -q -e '^TAVRIN_WEB:BOOL=OFF' -e '^TAVRIN_NPM:FILEPATH=.*NOTFOUND' build/CMakeCache.txt; then
+  cmake -S . -B build -DTAVRIN_WEB=ON >/dev/null || die "cmake configure failed (build)"
+fi
+if [ "$all" -eq 1 ]; then
+  build_tree build
+else
+  build_tree build -DTAVRIN_WEB=OFF
+fi
 generate_data build
 (cd build && ctest --output-on-failure -j"$jobs" "${labels[@]}") || die "tests failed (build/)"
 

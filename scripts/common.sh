@@ -9,9 +9,11 @@ TEST_PACKAGES="tmux screen imagemagick tesseract-ocr assimp-utils ffmpeg python3
 # lintian for the Debian package's test, PipeWire and sox for the sound
 # measurements (scripts/sound_sync.py --server pipewire).
 FULL_TEST_PACKAGES="clang libclang-rt-14-dev dpkg-dev file lintian pipewire pipewire-pulse wireplumber dbus dbus-user-session sox"
-# The build installs the web player (npm asciinema-player) into the build tree:
-# Debian's nodejs and npm, unless an npm is there already.
-command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES nodejs npm"
+# The build installs the web player (npm asciinema-player) into the build tree
+# when npm is there: Debian's nodejs and npm (some 300 packages) come with
+# ./test.sh --all, unless an npm is there already; no quick test needs them
+# (without the player, tavrin-record --web says so).
+command -v npm >/dev/null 2>&1 || FULL_TEST_PACKAGES="$FULL_TEST_PACKAGES nodejs npm"
 # scripts/xterm-cost.sh (hand-run): the show and the terminal's CPU in an xterm under Xvfb.
 MEASURE_PACKAGES="xvfb xterm"
 # scripts/web_test.sh: the exported web page in a headless browser.
@@ -47,14 +49,20 @@ build_tree() {
   cmake --build "$dir" -j"$(nproc)" || die "build failed ($dir)"
 }
 
-# generate_data BUILD_DIR: writes data/ with the asset generator when it exists and
-# data/ is missing or older than the generator.
+# generate_data BUILD_DIR: writes data/ when it is missing or older than the
+# asset generator: a copy of what the build generated for installing
+# (BUILD_DIR/share/tavrin/data) when that is newer than the generator, else
+# the generator's own run.
 generate_data() {
-  local gen="$1/tavrin-assets"
+  local gen="$1/tavrin-assets" built="$1/share/tavrin/data"
   [ -x "$gen" ] || return 0
   if [ ! -f data/.stamp ] || [ "$gen" -nt data/.stamp ]; then
     echo "Generating data/ ..."
-    "$gen" data || die "asset generation failed"
+    if [ -f "$built.stamp" ] && [ "$built.stamp" -nt "$gen" ]; then
+      mkdir -p data && cp -pR "$built"/. data/ || die "copying $built to data/ failed"
+    else
+      "$gen" data || die "asset generation failed"
+    fi
     touch data/.stamp
   fi
 }

@@ -6,15 +6,18 @@ scripts/sound_sync.py does) and prints what happened, ending with
 "check: pass" or "check: FAIL" (exit status 0 or 1):
 
     scripts/sound_outage.py kill        # killed mid-show: the show ends by itself with the music
-    scripts/sound_outage.py restart     # killed and started again: the music comes back,
-                                        # the picture within --check ms of it at the next cut
-    scripts/sound_outage.py unload      # the null sink unloaded and loaded again (PulseAudio)
+    scripts/sound_outage.py stall       # stopped (SIGSTOP) --gap s mid-show: the same, on time
+    scripts/sound_outage.py restart     # killed and started again: the music comes back within
+                                        # --resume ms of the show's position, the picture within
+                                        # --check ms of it at the next cut
+    scripts/sound_outage.py unload      # the null sink unloaded and loaded again (PulseAudio);
+                                        # with --defaults the server moves the stream meanwhile
     scripts/sound_outage.py silent      # a socket that takes the connection and never answers:
                                         # the show starts within --bound s of a run without a server
-    scripts/sound_outage.py stop --server pipewire   # the server stopped (SIGSTOP) and continued
+    scripts/sound_outage.py stop        # the server stopped (SIGSTOP) and continued: as restart
 
-kill ends the show by itself, so it lasts as long as the music: run it from a
-folder whose data/ holds a short module (--cwd) for a quick test. The other
+kill and stall end the show by itself, so they last as long as the music: run
+them from a folder whose data/ holds a short module (--cwd) for a quick test. The other
 cases end the show with Esc. Options: --build (tavrin, tavrin-soundref),
 --binary (another tavrin, for a before-and-after), --at and --gap (when the
 server goes, for how long).
@@ -141,20 +144,46 @@ def show_env(server):
     return env
 
 
-def case_kill(args):
+def case_kill(args, stall=False):
+    """The server killed (or, with stall, stopped for --gap seconds and
+    continued) at --at: the show must end by itself with the music, on time
+    (no later than --late seconds after the music's length past the moment
+    its first sound was heard), and say so in one line."""
+    ref, rows, music_end = reference(args)
     server = ss.Server(args.server, 0)
+    state = {}
     try:
         ss.log("server: %s" % server.start())
-        chunks, status, start = run_show(args.binary, show_env(server), args.cwd,
-                                         [(args.at, lambda: kill(server))], 0, args.limit)
+        state["before"] = ss.Recorder(server.env, args.monitor_latency)
+
+        def away():
+            state["before"] = state["before"].stop()
+            if stall:
+                os.killpg(server.proc.pid, signal.SIGSTOP)
+            else:
+                kill(server)
+        actions = [(args.at, away)]
+        if stall:
+            actions.append((args.at + args.gap, lambda: os.killpg(server.proc.pid, signal.SIGCONT)))
+        chunks, status, start = run_show(args.binary, show_env(server), args.cwd, actions, 0, args.limit)
         ended = chunks[-1][0] - start if chunks else 0
     finally:
+        if isinstance(state.get("before"), ss.Recorder):
+            state["before"].stop()
         server.stop()
     line = lines_after(chunks, "sound was lost")
-    print("killed at %.1f s; the show %s after %.1f s, status %s" %
-          (args.at, "ended by itself" if status is not None else "was still running", ended, status))
+    # The music's first sound, heard before the server went.
+    rec, ends, times = state["before"]
+    loud = np.flatnonzero(np.abs(rec).max(axis=1) > 64) if len(rec) else []
+    if len(loud) == 0:
+        print("no music recorded before the server went")
+        return False
+    late = ended - (ss.heard_time(loud[0], ends, times) - start) - music_end / ss.RATE
+    print("%s at %.1f s; the show %s after %.1f s, status %s; %+.2f s after the music's length" %
+          ("stopped for %.1f s" % args.gap if stall else "killed", args.at,
+           "ended by itself" if status is not None else "was still running", ended, status, late))
     print("line after the show: %s" % (line[0].strip() if line else "(none)"))
-    return status == 0 and bool(line)
+    return status == 0 and bool(line) and late <= args.late
 
 
 def case_silent(args):
@@ -199,15 +228,32 @@ def _esc_after_first_frame(args, env, actions):
     return run_show(args.binary, env, args.cwd, actions, args.esc, args.limit)
 
 
+def music_origin(ref_m, rec, ends, times, music_end, before):
+    """The CLOCK_MONOTONIC time at which module frame 0 was (or would have
+    been) heard, from a recording of the music before frame `before`."""
+    rec_m = ss.mono(rec)
+    track = ss.align(ref_m, rec_m, ss.zero_runs(rec, 32), min(music_end, before))
+    frame, offset = min(track, key=lambda t: abs(t[0] - before + ss.RATE))
+    return ss.heard_time(frame + offset, ends, times) - frame / ss.RATE
+
+
+def server_modules(args):
+    # PulseAudio's default set-up keeps a stream whose sink goes: it moves the
+    # stream to another sink (a fallback null sink when there is none).
+    return ["module-always-sink", "module-rescue-streams"] if args.defaults else []
+
+
 def case_restart(args, unload=False):
     ref, rows, music_end = reference(args)
-    server = ss.Server(args.server, 0)
+    server = ss.Server(args.server, 0, server_modules(args))
     state = {}
     try:
         ss.log("server: %s" % server.start())
         env = show_env(server)
+        state["before"] = ss.Recorder(server.env, args.monitor_latency)
 
         def away():
+            state["before"] = state["before"].stop()
             if unload:
                 ss.subprocess.run(["pactl", "unload-module", "module-null-sink"], env=server.env)
             else:
@@ -228,12 +274,17 @@ def case_restart(args, unload=False):
         state["sampler"].stop()
         sink_ms = ss.LatencySampler.median_ms(state["sampler"].sink)
     finally:
+        if isinstance(state.get("before"), ss.Recorder):
+            state["before"].stop()
         server.stop()
-    line = lines_after(chunks, "sound was lost")
-    print("line after the show: %s" % (line[0].strip() if line else "(none)"))
+    lines = lines_after(chunks, "tavrin: the sound")
+    line = lines[0].strip() if lines else ""
+    print("line after the show: %s" % (line or "(none)"))
     loud = int(np.abs(rec).max()) if len(rec) else 0
     print("recorded after the server came back: %.1f s, loudest sample %d" % (len(rec) / ss.RATE, loud))
-    ok = status == 0 and bool(line) and "regained" in line[0] and loud > 1000
+    ok = status == 0 and bool(line) and loud > 1000
+    if not args.defaults or not unload:
+        ok = ok and "regained" in line
     # The cut to the tube, found in the second recording alone.
     frame = ss.first_frames(rows)[CUT_ORDER][0]
     ref_m, rec_m = ss.mono(ref), ss.mono(rec)
@@ -247,7 +298,12 @@ def case_restart(args, unload=False):
         return False
     offset = p - (frame - ss.RATE // 2)
     r = ss.event_offset(ref_m, rec_m, [(frame, offset)], frame)
-    t_sound = ss.heard_time(r, ends, times) + (0.0 if np.isnan(sink_ms) else sink_ms / 1000.0)
+    heard = ss.heard_time(r, ends, times)
+    t_sound = heard + (0.0 if np.isnan(sink_ms) else sink_ms / 1000.0)
+    rec0, ends0, times0 = state["before"]
+    origin = music_origin(ref_m, rec0, ends0, times0, music_end, int((args.at - 2.5) * ss.RATE))
+    behind = (heard - origin - frame / ss.RATE) * 1000.0
+    print("the music after it: %+.1f ms behind the show's position" % behind)
     frames = ss.picture_frames(chunks, COLS, ROWS)
     best = max((f for f in frames if abs(f[0] - t_sound) <= 0.2), key=lambda f: abs(f[2]), default=None)
     if best is None or abs(best[2]) < ss.MIN_JUMP:
@@ -256,12 +312,13 @@ def case_restart(args, unload=False):
     d = (best[0] - t_sound) * 1000.0
     print("cut at %d:%d heard %.2f s into the show; picture minus sound %+.1f ms" %
           (CUT_ORDER + (t_sound - start, d)))
-    return ok and abs(d) <= args.check
+    return ok and abs(d) <= args.check and abs(behind) <= args.resume
 
 
 def case_stop(args):
-    """The server's processes stopped for --gap seconds and continued; the
-    picture against the sound at the cut after it (sound_sync's analysis)."""
+    """The server's processes stopped for --gap seconds and continued: the
+    music after it against the show's position, and the picture against the
+    sound at the cut after it."""
     ref, rows, music_end = reference(args)
     server = ss.Server(args.server, 0)
     try:
@@ -276,13 +333,24 @@ def case_stop(args):
         rec, ends, times = recorder.stop()
     finally:
         server.stop()
+    lines = lines_after(chunks, "tavrin: the sound")
+    print("line after the show: %s" % (lines[0].strip() if lines else "(none)"))
     frame = ss.first_frames(rows)[CUT_ORDER][0]
     ref_m, rec_m = ss.mono(ref), ss.mono(rec)
-    runs = ss.zero_runs(rec, 32)
-    track = ss.align(ref_m, rec_m, runs, min(music_end, int(args.esc * ss.RATE)))
-    r = ss.event_offset(ref_m, rec_m, track, frame)
+    origin = music_origin(ref_m, rec, ends, times, music_end, int((args.at - 2.5) * ss.RATE))
+    # The cut, looked for in what was recorded after the server went on.
+    after = ends[np.searchsorted(times, start + args.at + args.gap)] if times[-1] > start + args.at + args.gap else 0
+    seg = ref_m[frame - ss.RATE // 2: frame + ss.RATE]
+    p, score = ss.correlate_offset(seg, rec_m, int(after), len(rec_m))
+    if p is None or score < 0.7:
+        print("the cut at %d:%d is not in the recording (best match %.2f)" % (CUT_ORDER + (score,)))
+        return False
+    r = ss.event_offset(ref_m, rec_m, [(frame, p - (frame - ss.RATE // 2))], frame)
+    heard = ss.heard_time(r, ends, times)
+    behind = (heard - origin - frame / ss.RATE) * 1000.0
+    print("the music after it: %+.1f ms behind the show's position" % behind)
     sink = ss.LatencySampler.median_ms(sampler.sink)
-    t_sound = ss.heard_time(r, ends, times) + (0.0 if np.isnan(sink) else sink / 1000.0)
+    t_sound = heard + (0.0 if np.isnan(sink) else sink / 1000.0)
     frames = ss.picture_frames(chunks, COLS, ROWS)
     best = max((f for f in frames if abs(f[0] - t_sound) <= 0.2), key=lambda f: abs(f[2]), default=None)
     if best is None:
@@ -291,12 +359,12 @@ def case_stop(args):
     d = (best[0] - t_sound) * 1000.0
     print("stopped at %.1f s for %.1f s; cut at %d:%d heard %.2f s into the show; picture minus sound %+.1f ms" %
           ((args.at, args.gap) + CUT_ORDER + (t_sound - start, d)))
-    return status == 0 and abs(d) <= args.check
+    return status == 0 and abs(d) <= args.check and abs(behind) <= args.resume
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("case", choices=["kill", "restart", "unload", "silent", "stop"])
+    ap.add_argument("case", choices=["kill", "stall", "restart", "unload", "silent", "stop"])
     ap.add_argument("--server", choices=["pipewire", "pulseaudio"], default="pulseaudio")
     ap.add_argument("--build", default="build")
     ap.add_argument("--binary", help="the show to run (default: BUILD/tavrin)")
@@ -308,14 +376,20 @@ def main():
     ap.add_argument("--check", type=float, default=20.0, help="picture minus sound allowed at the cut, ms")
     ap.add_argument("--bound", type=float, default=3.0,
                     help="silent: start-up may take this much longer than without a server, s")
+    ap.add_argument("--late", type=float, default=0.5,
+                    help="kill, stall: the show may end this much after the music's length, s")
+    ap.add_argument("--resume", type=float, default=30.0,
+                    help="restart, unload, stop: the music may come back this far off the show's position, ms")
+    ap.add_argument("--defaults", action="store_true",
+                    help="PulseAudio as set up by default: a sink that goes moves its streams elsewhere")
     ap.add_argument("--monitor-latency", type=int, default=5)
     args = ap.parse_args()
     args.binary = os.path.abspath(args.binary or os.path.join(args.build, "tavrin"))
     args.build = os.path.abspath(args.build)
     args.cwd = os.path.abspath(args.cwd)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    if args.case == "kill":
-        ok = case_kill(args)
+    if args.case in ("kill", "stall"):
+        ok = case_kill(args, stall=args.case == "stall")
     elif args.case == "silent":
         ok = case_silent(args)
     elif args.case == "stop":

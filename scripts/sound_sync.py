@@ -86,8 +86,9 @@ def log(*args):
 class Server:
     """A private sound server in its own runtime folder."""
 
-    def __init__(self, kind, rate):
+    def __init__(self, kind, rate, modules=()):
         self.kind = kind
+        self.modules = list(modules)  # PulseAudio: more modules loaded at start
         self.dir = tempfile.mkdtemp(prefix="tavrin-sound-")
         os.chmod(self.dir, 0o700)
         self.env = dict(os.environ)
@@ -113,7 +114,8 @@ class Server:
             self.proc = subprocess.Popen(
                 ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                  "--use-pid-file=no", "--disable-shm=yes", "--system=no",
-                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket] +
+                [a for m in self.modules for a in ("-L", m)],
                 env=self.env, stdout=self.errlog, stderr=subprocess.STDOUT, start_new_session=True)
         deadline = monotonic() + 20
         while monotonic() < deadline:

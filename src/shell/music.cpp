@@ -93,24 +93,41 @@ static std::string music_time(int64_t frame)
     return text;
 }
 
+static std::string more_times(uint32_t count)
+{
+    if (count <= 1) {
+        return "";
+    }
+    return " and " + std::to_string(count - 1) + " more time" + (count > 2 ? "s" : "");
+}
+
 std::string music_outage_notice()
 {
     const SoundOutages out = audio_device_outages();
+    std::string moved;
+    if (out.moved > 0) {
+        moved = "the sound server moved the sound to another output at " + music_time(out.first_moved) +
+                more_times(out.moved);
+    }
     if (out.lost == 0) {
-        return "";
+        return moved.empty() ? "" : "tavrin: " + moved;
     }
-    std::string line = "tavrin: the sound was lost at " + music_time(out.first_lost);
-    if (out.lost > 1) {
-        line += " and " + std::to_string(out.lost - 1) + " more time" + (out.lost > 2 ? "s" : "");
+    std::string line = "tavrin: the sound was lost at " + music_time(out.first_lost) + more_times(out.lost);
+    if (out.stalled == 0) {
+        line += " (the sound server or its output went away)";
+    } else if (out.stalled == out.lost) {
+        line += " (the sound server stopped answering)";
+    } else {
+        line += " (the sound server went away or stopped answering)";
     }
-    line += " (the sound server or its output went away)";
     if (out.regained == out.lost) {
-        return line + " and regained" + (out.lost > 1 ? ", last at " : " at ") + music_time(out.last_regained);
+        line += std::string(" and regained") + (out.lost > 1 ? ", last at " : " at ") + music_time(out.last_regained);
+    } else if (out.regained > 0) {
+        line += "; regained at " + music_time(out.last_regained) + ", then lost to the end";
+    } else {
+        line += "; the show went on without it";
     }
-    if (out.regained > 0) {
-        return line + "; regained at " + music_time(out.last_regained) + ", then lost to the end";
-    }
-    return line + "; the show went on without it";
+    return moved.empty() ? line : line + "; " + moved;
 }
 
 void on_sync_effect()

@@ -29,10 +29,11 @@ CommandResult outage(const std::string& args)
 }  // namespace
 
 // The real pictures with a 13-second module (a 9.8 ms row, 37 orders of 32
-// rows, then the end row): the server is killed 4 s in, and the show must
-// still reach the end of the music by itself, say so after the show, and
-// exit 0.
-TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
+// rows, then the end row) against a server that goes 4 s in: the show must
+// still reach the end of the music by itself and on time (no later than
+// half a second after the music's length), say so after the show in the
+// words given, and exit 0.
+static void ends_with_the_music(const std::string& how, const char* words)
 {
     ScopedDataDir dir;
     for (const auto& entry : fs::directory_iterator(repo_root() / "data")) {
@@ -48,12 +49,24 @@ TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
     tiny_it_reach_show_end(it);
     dir.write("tavrin.mo3", write_tiny_it(it));
     write_data_manifest(dir.root() / "data");
-    const CommandResult r = outage("kill --at 4 --limit 60 --cwd " + shell_quote(dir.root().string()));
+    const CommandResult r = outage(how + " --at 4 --limit 60 --late 0.5 --cwd " + shell_quote(dir.root().string()));
     EXPECT_NE(r.output.find("ended by itself"), std::string::npos);
     EXPECT_NE(r.output.find("the sound was lost at 0:0"), std::string::npos);
-    EXPECT_NE(r.output.find("the show went on without it"), std::string::npos);
+    EXPECT_NE(r.output.find(words), std::string::npos);
     EXPECT_NE(r.output.find("check: pass"), std::string::npos);
     EXPECT_EQ(r.status, 0);
+}
+
+TEST(SoundOutage, KilledMidShowTheShowEndsWithTheMusic)
+{
+    ends_with_the_music("kill", "(the sound server or its output went away); the show went on without it");
+}
+
+// Stopped (SIGSTOP) for 2 s and continued: a stalled server used to make the
+// show as late as the stall, with nothing said.
+TEST(SoundOutage, StoppedMidShowTheShowEndsWithTheMusicOnTime)
+{
+    ends_with_the_music("stall --gap 2", "(the sound server stopped answering) and regained at 0:");
 }
 
 // A socket that takes the connection and never answers: the first frame

@@ -26,7 +26,7 @@ static bool g_sdl_audio_up = false;
 static const char* g_forced_first_driver = nullptr;
 static const char* g_fallback_driver = "dummy";
 static bool g_silent = false;
-static int64_t g_silent_start_ns = 0;  // when silent playback started
+static int64_t g_start_ns = 0;         // when playback started: the wall clock's frame 0
 static AudioLatency g_latency;         // of the output opened
 static bool g_pulse = false;           // straight to a PulseAudio-protocol server
 
@@ -105,17 +105,27 @@ static uint32_t stream_frames(int len)
 }
 
 // A real device asks for the next buffer when the previous one starts to play.
+// One that takes sound faster than real time (ALSA's file plugin over its
+// null device, a pipe) is held to the wall clock: a buffer is not rendered
+// before it is due, less what any real output may queue ahead.
 static void audio_callback(void*, Uint8* stream, int len)
 {
-    const int64_t now = monotonic_ns();
     const uint64_t first = audio_module_frames_rendered(g_module);
+    const int64_t due = g_start_ns + frames_to_ns(static_cast<int64_t>(first)) - AUDIO_PACE_AHEAD_NS;
+    int64_t now = monotonic_ns();
+    if (due > now) {
+        const int64_t wait_ns = due - now;
+        timespec ts{static_cast<time_t>(wait_ns / 1000000000), static_cast<long>(wait_ns % 1000000000)};
+        nanosleep(&ts, nullptr);
+        now = monotonic_ns();
+    }
     audio_module_render(g_module, reinterpret_cast<int16_t*>(stream), stream_frames(len), push_row, nullptr);
     publish(first, now);
 }
 
 // The silent driver calls back at its own uneven pace, so this callback keeps
 // the schedule itself: buffer [F, F + N) is due when a real device would ask
-// for it, at g_silent_start_ns + (F - N) / 44100 s. It renders every buffer
+// for it, at g_start_ns + (F - N) / 44100 s. It renders every buffer
 // due up to three buffers ahead of now (catching up after a slow call, and
 // far enough ahead that a late call does not stall the clock), sleeps
 // when called early, and dates each buffer by its due time. The sound is dropped.
@@ -127,7 +137,7 @@ static void silent_callback(void*, Uint8* stream, int len)
     bool rendered = false;
     for (;;) {
         const uint64_t first = audio_module_frames_rendered(g_module);
-        const int64_t due = g_silent_start_ns + frames_to_ns(static_cast<int64_t>(first) - n);
+        const int64_t due = g_start_ns + frames_to_ns(static_cast<int64_t>(first) - n);
         const int64_t now = monotonic_ns();
         if (due > now + ahead_ns) {
             if (rendered) {
@@ -291,7 +301,7 @@ void audio_device_start(AudioModule* module)
     g_heard_frame = -1;
     g_heard_position = {0, 0};
     g_module = module;
-    g_silent_start_ns = monotonic_ns();
+    g_start_ns = monotonic_ns();
     if (g_pulse) {
         pulse_output_start(module, push_row);
         return;
@@ -311,8 +321,11 @@ int64_t audio_device_heard_frame()
         return g_heard_frame;
     }
     // Negative when the silent driver rendered a buffer ahead of its due time.
-    const int64_t elapsed_ns = monotonic_ns() - last.time_ns;
-    const int64_t heard = audio_heard_at(last.frame, elapsed_ns, g_latency);
+    const int64_t now = monotonic_ns();
+    const int64_t elapsed_ns = now - last.time_ns;
+    // Never ahead of the wall clock since playback started: a device that
+    // took its first buffers faster than real time has not played them yet.
+    const int64_t heard = std::min(audio_heard_at(last.frame, elapsed_ns, g_latency), ns_to_frames(now - g_start_ns));
     g_heard_frame = std::max(heard, g_heard_frame);
     return g_heard_frame;
 }

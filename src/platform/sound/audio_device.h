@@ -12,6 +12,10 @@
 
 constexpr uint32_t AUDIO_BUFFER_FRAMES = 882;  // 20 ms per device buffer
 
+// The most a device may take ahead of the wall clock (its own buffers and a
+// server's): one that asks for more, faster than real time, is made to wait.
+constexpr int64_t AUDIO_PACE_AHEAD_NS = 250000000;
+
 // Sound servers spoken to through the PulseAudio protocol (PulseAudio itself,
 // pipewire-pulse) are asked for this overall latency through their own knob,
 // PULSE_LATENCY_MSEC, unless the user's environment already sets it: enough
@@ -97,6 +101,9 @@ struct SoundOutages {
     uint32_t regained = 0;       // times a new stream took over
     int64_t first_lost = -1;     // music frame heard when the sound was first lost
     int64_t last_regained = -1;  // music frame the last new stream began with
+    uint32_t stalled = 0;        // of the losses, times the server stopped answering (over 0.5 s)
+    uint32_t moved = 0;          // times the server moved the stream to another output
+    int64_t first_moved = -1;    // music frame heard when it first moved
 };
 
 SoundOutages audio_device_outages();

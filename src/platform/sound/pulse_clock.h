@@ -21,9 +21,17 @@ int64_t pulse_clock_extrapolate(int64_t now_ns);
 
 bool pulse_clock_reported();
 
+enum class SoundLoss {
+    GONE,     // the server, the stream or its output went away
+    STALLED,  // the server stopped answering
+};
+
 // The stream is gone at now_ns: the clock runs on from where it was. Counted
 // as a loss when the sound was playing.
-void pulse_clock_lost(int64_t now_ns, bool was_playing);
+void pulse_clock_lost(int64_t now_ns, bool was_playing, SoundLoss why);
+
+// The server moved the stream to another output.
+void pulse_clock_moved();
 
 // A new stream took over, its time 0 at module frame `frame`.
 void pulse_clock_regained(int64_t frame);

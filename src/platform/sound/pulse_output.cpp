@@ -2,13 +2,18 @@
 // that talks to the server runs in the main loop's thread, never waiting on
 // it: the server's write requests render the module, a timer asks for
 // timing reports (each published as the clock's anchor), renders silently
-// while there is no stream and makes a new attempt every second. The main
-// thread only reads the anchor and the count of frames rendered (atomics).
+// while there is no stream (or a new one has not started playing), gives up
+// on a server that stops answering, and makes a new attempt every second.
+// The main thread only reads the anchor and the count of frames rendered
+// (atomics).
 #include "platform/sound/pulse_output.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,7 +33,15 @@ static RowEventSink g_rows = nullptr;
 constexpr uint32_t RENDER_FRAMES = 4096;  // one render call at most
 static int16_t g_render[RENDER_FRAMES * AUDIO_CHANNELS];
 static bool g_playing = false;         // a stream takes the module's sound
-static int64_t g_base_frame = 0;       // the module frame at the stream's time 0
+// A new stream after a loss, until the server reports it playing: it is fed
+// silence, and the module is rendered silently on the wall clock meanwhile,
+// because a server's sink may take a second or more to start taking it.
+static bool g_joining = false;
+static int64_t g_joining_ns = 0;       // when the new stream was ready
+static int64_t g_written = 0;          // the module frame just past the last one written
+static int64_t g_settle_ns = 0;        // when the stream was last put on the show's position
+static int64_t g_settle_frame = 0;     // and the clock's frame then
+static int g_resyncs = 0;              // times since it joined or moved
 static int64_t g_attempt_ns = 0;       // when the attempt under way began; 0: none
 static int64_t g_next_attempt_ns = 0;  // the next attempt, while lost
 static int64_t g_timing_asked_ns = 0;  // when a timing report was last asked for
@@ -52,12 +65,22 @@ static int64_t g_lead_frames = PICTURE_LEAD_FRAMES;
 constexpr int64_t TICK_PLAYING_US = 50000;
 constexpr int64_t TICK_SILENT_US = 10000;
 constexpr int64_t TIMING_EVERY_NS = 40000000;           // so every playing tick asks
-constexpr int64_t TIMING_GIVE_UP_NS = 1000000000;       // an unanswered report is asked again
+// A report unanswered this long is a stalled server: the show goes on
+// without it. Reports take under 10 ms, 150 ms on a loaded machine.
+constexpr int64_t STALL_NS = 500000000;
 constexpr int64_t RETRY_NS = 1000000000;                // a new stream tried every second
 constexpr int64_t ATTEMPT_NS = int64_t{PULSE_OUTPUT_ANSWER_MS} * 1000000;
 // Rendered ahead of the clock while silent: enough for a late timer, and the
 // most the picture jumps ahead when a new stream takes over from there.
 constexpr int64_t SILENT_AHEAD_FRAMES = 1323;           // 30 ms
+// For this long after a stream joins or moves, a report this far behind the
+// show's position puts it back on it, a few times at most.
+constexpr int64_t SETTLE_NS = 3000000000;
+constexpr int64_t RESYNC_BEHIND_FRAMES = 882;           // 20 ms
+constexpr int SETTLE_RESYNCS = 4;
+// A new stream not playing after this long is dropped and tried again.
+constexpr int64_t JOIN_GIVE_UP_NS = 3000000000;
+static int16_t g_silence[RENDER_FRAMES * AUDIO_CHANNELS];
 
 constexpr size_t FRAME_BYTES = sizeof(int16_t) * AUDIO_CHANNELS;
 
@@ -67,17 +90,23 @@ static void render(int16_t* out, uint32_t frames)
     g_rendered.fetch_add(frames, std::memory_order_release);
 }
 
-// Renders as much as the server has room for. Main loop lock held.
+// Renders as much as the server has room for (silence while a new stream
+// is joining). Main loop lock held.
 static void fill(pa_stream* stream)
 {
-    if (g_module == nullptr || !g_playing || stream != g_stream) {
+    if (g_module == nullptr || !(g_playing || g_joining) || stream != g_stream) {
         return;  // corked until the show starts; the room is filled then
     }
     size_t room = pa_stream_writable_size(stream);
     while (room >= FRAME_BYTES && room != static_cast<size_t>(-1)) {
         const auto frames = static_cast<uint32_t>(std::min<size_t>(room / FRAME_BYTES, RENDER_FRAMES));
-        render(g_render, frames);
-        if (pa_stream_write(stream, g_render, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        const int16_t* data = g_silence;
+        if (g_playing) {
+            render(g_render, frames);
+            data = g_render;
+            g_written = g_rendered.load(std::memory_order_relaxed);
+        }
+        if (pa_stream_write(stream, data, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;
         }
         room -= frames * FRAME_BYTES;
@@ -86,18 +115,74 @@ static void fill(pa_stream* stream)
 
 // Without a stream the rows still come: the module is rendered into nothing
 // up to a little past the clock.
-static void render_silently(int64_t now_ns)
+static void render_to(int64_t target)
 {
-    const int64_t target = pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES;
     for (int64_t done = g_rendered.load(std::memory_order_relaxed); done < target;
          done = g_rendered.load(std::memory_order_relaxed)) {
         render(g_render, static_cast<uint32_t>(std::min<int64_t>(target - done, RENDER_FRAMES)));
     }
 }
 
+static void render_silently(int64_t now_ns)
+{
+    render_to(pulse_clock_extrapolate(now_ns) + SILENT_AHEAD_FRAMES);
+}
+
 static void on_write(pa_stream* stream, size_t, void*)
 {
     fill(stream);
+}
+
+static int64_t usec_to_frames(int64_t us)
+{
+    return us / 1000000 * AUDIO_RATE + us % 1000000 * AUDIO_RATE / 1000000;
+}
+
+// The show's position from now on is the clock's now carried on the wall
+// clock (the clock's frames, with the picture's lead): what the reports of
+// the next few seconds are held to.
+static void settle_from(int64_t now)
+{
+    g_settle_ns = now;
+    g_settle_frame = pulse_clock_extrapolate(now);
+    g_resyncs = 0;
+}
+
+static int64_t settle_position(int64_t at_ns)
+{
+    return g_settle_frame + usec_to_frames((at_ns - g_settle_ns) / 1000);
+}
+
+// Puts the stream on the show's position: what the server holds is dropped,
+// the module is rendered up to a little past the position, and silence
+// fills the time from now (less what the sink holds) to the first frame
+// written, so each frame is heard when the show's position reaches it.
+static void resync(pa_stream* stream, int64_t now, int64_t sink_frames)
+{
+    pa_operation* op = pa_stream_flush(stream, nullptr, nullptr);
+    if (op != nullptr) {
+        pa_operation_unref(op);
+    }
+    const int64_t position = settle_position(now);
+    render_to(position + SILENT_AHEAD_FRAMES);
+    const int64_t first = g_rendered.load(std::memory_order_relaxed);
+    for (int64_t pad = first - (position - g_lead_frames) - sink_frames; pad > 0; pad -= RENDER_FRAMES) {
+        const auto frames = static_cast<size_t>(std::min<int64_t>(pad, RENDER_FRAMES));
+        pa_stream_write(stream, g_silence, frames * FRAME_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+    g_written = first;
+    pulse_clock_report(position, now);  // the picture back on the show's position
+    fill(stream);
+}
+
+// The new stream plays: the silence it was fed goes, the music comes in.
+static void join(pa_stream* stream, int64_t now, int64_t sink_frames)
+{
+    g_joining = false;
+    g_playing = true;
+    settle_from(now);
+    resync(stream, now, sink_frames);
+    pulse_clock_regained(g_written);
 }
 
 static void on_timing(pa_stream* stream, int success, void*)
@@ -106,39 +191,60 @@ static void on_timing(pa_stream* stream, int success, void*)
         return;  // a report for a stream given up
     }
     g_timing_pending = false;
-    // The position is the report's own (the read index less the sink's
-    // latency, at the moment the server took it), not libpulse's smoothed
+    const pa_timing_info* info = pa_stream_get_timing_info(stream);
+    if (g_joining) {
+        if (success && info != nullptr && info->playing) {
+            join(stream, pulse_clock_now_ns(), usec_to_frames(static_cast<int64_t>(info->sink_usec)));
+        }
+        return;
+    }
+    // The position is the report's own (what was written less what the
+    // server holds, less the sink's latency, at the moment the server took
+    // it: the write index counts the frames written since the report was
+    // asked for), not libpulse's smoothed
     // estimate, which takes many seconds to follow a jump (a server stopped
     // and continued), nor its unsmoothed time, which adds how long the
     // question took to reach the server (150 ms on a loaded machine). A
     // stream that is not playing (not started yet, or run dry) leaves the
     // clock where it is: carried forward, and held at what was rendered.
-    const pa_timing_info* info = pa_stream_get_timing_info(stream);
-    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt) {
+    if (!success || !g_playing || info == nullptr || !info->playing || info->read_index_corrupt ||
+        info->write_index_corrupt) {
         return;
     }
-    const int64_t sink_us = static_cast<int64_t>(info->sink_usec);
-    const int64_t heard = info->read_index / static_cast<int64_t>(FRAME_BYTES) -
-                          (sink_us / 1000000 * AUDIO_RATE + sink_us % 1000000 * AUDIO_RATE / 1000000);
+    const int64_t queued = (info->write_index - info->read_index) / static_cast<int64_t>(FRAME_BYTES);
+    const int64_t sink_frames = usec_to_frames(static_cast<int64_t>(info->sink_usec));
+    const int64_t heard = std::max<int64_t>(g_written - std::max<int64_t>(queued, 0) - sink_frames, 0);
     // The report's time of day, as an age, on the monotonic clock.
-    timeval now{};
-    pa_gettimeofday(&now);
-    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&now, &info->timestamp)) *
-                        (pa_timeval_cmp(&now, &info->timestamp) >= 0 ? 1 : -1);
-    pulse_clock_report(g_base_frame + std::max<int64_t>(heard, 0) + g_lead_frames,
-                       pulse_clock_now_ns() - age_us * 1000);
+    timeval tod{};
+    pa_gettimeofday(&tod);
+    const auto age_us = static_cast<int64_t>(pa_timeval_diff(&tod, &info->timestamp)) *
+                        (pa_timeval_cmp(&tod, &info->timestamp) >= 0 ? 1 : -1);
+    const int64_t now = pulse_clock_now_ns();
+    const int64_t taken_ns = now - age_us * 1000;
+    // Just after a new stream joined or the stream moved, a sink catching up
+    // (one stopped and continued takes its backlog at once) or a slow new
+    // output can leave the stream behind the show: put back on it, not
+    // followed back.
+    if (now - g_settle_ns < SETTLE_NS && g_resyncs < SETTLE_RESYNCS &&
+        heard + g_lead_frames < settle_position(taken_ns) - RESYNC_BEHIND_FRAMES) {
+        ++g_resyncs;
+        resync(stream, now, sink_frames);
+        return;
+    }
+    pulse_clock_report(heard + g_lead_frames, taken_ns);
 }
 
-// The stream or the server is gone (killed, the sink unloaded). The clock
-// runs on from where it was; the objects are released by the timer, not
-// inside their own callbacks.
-static void lose()
+// The stream or the server is gone (killed, the sink unloaded) or stalled.
+// The clock runs on from where it was; the objects are released by the
+// timer, not inside their own callbacks.
+static void lose(SoundLoss why = SoundLoss::GONE)
 {
     const int64_t now = pulse_clock_now_ns();
     if (g_module != nullptr) {
-        pulse_clock_lost(now, g_playing);
+        pulse_clock_lost(now, g_playing, why);
     }
     g_playing = false;
+    g_joining = false;
     g_attempt_ns = 0;
     g_next_attempt_ns = now + RETRY_NS;
 }
@@ -149,15 +255,24 @@ static void on_stream_state(pa_stream* stream, void*)
         return;
     }
     const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_READY && g_module != nullptr && !g_playing) {
-        // A new stream after a loss: the music goes on from the show's position.
-        g_base_frame = g_rendered.load(std::memory_order_relaxed);
-        g_playing = true;
+    if (state == PA_STREAM_READY && g_module != nullptr && !g_playing && !g_joining) {
+        // A new stream after a loss: fed silence until the server plays it.
+        g_joining = true;
+        g_joining_ns = pulse_clock_now_ns();
         g_attempt_ns = 0;
-        pulse_clock_regained(g_base_frame);
         fill(stream);
     } else if (!PA_STREAM_IS_GOOD(state)) {
         lose();
+    }
+}
+
+// The server moved the stream to another output (its sink went, or the
+// user moved it): said after the show.
+static void on_moved(pa_stream* stream, void*)
+{
+    if (stream == g_stream && g_module != nullptr) {
+        pulse_clock_moved();
+        settle_from(pulse_clock_now_ns());
     }
 }
 
@@ -178,6 +293,7 @@ static void open_stream()
     }
     pa_stream_set_write_callback(g_stream, on_write, nullptr);
     pa_stream_set_state_callback(g_stream, on_stream_state, nullptr);
+    pa_stream_set_moved_callback(g_stream, on_moved, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(PULSE_OUTPUT_LATENCY_MS * PA_USEC_PER_MSEC, &spec));
@@ -217,6 +333,7 @@ static void drop_stream()
     if (g_stream != nullptr) {
         pa_stream_set_write_callback(g_stream, nullptr, nullptr);
         pa_stream_set_state_callback(g_stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(g_stream, nullptr, nullptr);
         if (pa_stream_get_state(g_stream) == PA_STREAM_READY) {
             pa_stream_disconnect(g_stream);
         }
@@ -275,16 +392,39 @@ static void arm_timer(pa_mainloop_api* api)
     api->time_restart(g_timer, &tv);
 }
 
+// The loop thread renders the music and must wake on time on a busy
+// machine (a CPU hog per core starved it for over 80 ms, a gap in the
+// sound): it asks for nice -11, as sound servers and SDL's audio thread do.
+// Refused without the right (RLIMIT_NICE), silently: it runs as before.
+constexpr int LOOP_THREAD_NICE = -11;
+static bool g_priority_asked = false;
+
 static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
 {
     arm_timer(api);
+    if (!g_priority_asked) {
+        g_priority_asked = true;
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), LOOP_THREAD_NICE);
+    }
     if (g_module == nullptr) {
         return;  // before the show
     }
     const int64_t now = pulse_clock_now_ns();
-    if (g_playing) {
+    if (g_playing || g_joining) {
         const int64_t since = now - g_timing_asked_ns;
-        if (since >= (g_timing_pending ? TIMING_GIVE_UP_NS : TIMING_EVERY_NS)) {
+        if (g_timing_pending && since > STALL_NS) {
+            // Not answering: the show goes on without it, and a fresh
+            // connection is tried when it answers again.
+            lose(SoundLoss::STALLED);
+            drop_context();
+            return;
+        }
+        if (g_joining && now - g_joining_ns > JOIN_GIVE_UP_NS) {
+            lose();
+            drop_stream();
+            return;
+        }
+        if (!g_timing_pending && (g_joining || since >= TIMING_EVERY_NS)) {
             pa_operation* op = pa_stream_update_timing_info(g_stream, on_timing, nullptr);
             if (op != nullptr) {
                 pa_operation_unref(op);
@@ -292,9 +432,14 @@ static void on_tick(pa_mainloop_api* api, pa_time_event*, const timeval*, void*)
                 g_timing_pending = true;
             }
         }
-        return;
+        if (g_playing) {
+            return;
+        }
     }
     render_silently(now);
+    if (g_joining) {
+        return;
+    }
     if (g_attempt_ns != 0 && now - g_attempt_ns > ATTEMPT_NS) {
         drop_context();  // took a connection and never answered
         g_attempt_ns = 0;
@@ -358,7 +503,10 @@ void pulse_output_start(AudioModule* module, RowEventSink rows)
     pulse_clock_reset();
     g_module = module;
     g_rows = rows;
-    g_base_frame = 0;
+    g_written = 0;
+    g_joining = false;
+    g_settle_ns = 0;
+    g_priority_asked = false;
     g_playing = g_stream != nullptr && pa_stream_get_state(g_stream) == PA_STREAM_READY;
     if (g_playing) {
         fill(g_stream);
@@ -408,6 +556,7 @@ void pulse_output_close()
     drop_context();
     g_module = nullptr;
     g_playing = false;
+    g_joining = false;
     pa_threaded_mainloop_unlock(g_loop);
     pa_threaded_mainloop_stop(g_loop);
     pa_threaded_mainloop_free(g_loop);

@@ -84,51 +84,95 @@ TEST(AudioDevice, FallsBackToSilentDriverAndKeepsRealTime)
     audio_device_close();
 }
 
-// The device path of a real sound card, on SDL's file-writing driver pointed
-// at /dev/null: its pace is its own, but the clock must stay monotonic, never
-// pass what was rendered, and report the row of the frame it says is heard.
-TEST(AudioDevice, DeviceClockNeverPassesWhatWasRendered)
+// The device path of a real sound card: SDL's file-writing driver pointed at
+// /dev/null, which keeps its own (rough) pace, and ALSA's file plugin over
+// its null device as the default device, which takes sound as fast as it is
+// rendered (40 times real time). Either way the clock must stay monotonic,
+// never pass what was rendered nor the wall clock since the start (more than
+// two 60 Hz frames), keep up with the wall clock, and report the row of the
+// frame it says is heard.
+TEST(AudioDevice, DeviceClockKeepsToWhatWasRenderedAndTheWallClock)
 {
+    struct Case {
+        const char* name;
+        const char* driver;
+        const char* asoundrc;      // written to $HOME/.asoundrc when set
+        int64_t most_render_lead;  // frames rendered ahead of the heard frame
+    };
+    const int64_t pace_ahead = AUDIO_PACE_AHEAD_NS * AUDIO_RATE / 1000000000;
+    const Case cases[] = {
+        {"SDL's file driver", "disk", nullptr, 2 * int64_t{AUDIO_BUFFER_FRAMES}},
+        {"ALSA's file plugin over null, unpaced", "alsa",
+         "pcm.!default { type file slave.pcm \"null\" file \"/dev/null\" format \"raw\" }\n",
+         pace_ahead + 3 * int64_t{AUDIO_BUFFER_FRAMES}},
+    };
+    const int64_t two_frames = 2 * AUDIO_RATE / 60;
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    audio_device_force_drivers("disk", nullptr);
-    AudioDeviceInfo info;
-    ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
-    audio_device_force_drivers(nullptr, nullptr);
-    if (info.silent) {
-        GTEST_SKIP() << "SDL has no disk driver here: " << info.reason;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string home;
+        if (c.asoundrc != nullptr) {
+            home = "/tmp/tavrin-alsa-" + std::to_string(getpid());
+            mkdir(home.c_str(), 0700);
+            FILE* f = std::fopen((home + "/.asoundrc").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs(c.asoundrc, f);
+            std::fclose(f);
+            setenv("HOME", home.c_str(), 1);
+        }
+        audio_device_force_drivers(c.driver, nullptr);
+        AudioDeviceInfo info;
+        ASSERT_EQ(audio_device_open(&info), AUDIO_OK);
+        audio_device_force_drivers(nullptr, nullptr);
+        if (info.silent) {
+            audio_device_close();
+            std::printf("%s: not here (%s)\n", c.driver, info.reason);
+            continue;
+        }
+        std::vector<uint8_t> bytes = fast_rows_module();
+        int error = -1;
+        AudioModule* module = audio_module_open_memory(bytes.data(), bytes.size(), &error);
+        ASSERT_NE(module, nullptr);
+        const auto t0 = std::chrono::steady_clock::now();
+        audio_device_start(module);
+        int64_t last = -1;
+        int64_t lead_min = INT64_MAX;
+        int64_t lead_max = INT64_MIN;
+        int64_t most_ahead = INT64_MIN;  // heard minus the wall clock's frames since the start
+        int bad_rows = 0;
+        double wall_s = 0;
+        while ((wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()) < 1.5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            AudioHeard heard = audio_device_heard();
+            const int64_t frame = audio_device_heard_frame();
+            const double after_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_GE(frame, last);
+            last = frame;
+            if (frame < 0) continue;
+            most_ahead = std::max(most_ahead, frame - static_cast<int64_t>(after_s * AUDIO_RATE));
+            const int64_t lead = audio_device_render_lead();
+            lead_min = std::min(lead_min, lead);
+            lead_max = std::max(lead_max, lead);
+            // Row changes are placed up to one 128-frame piece early.
+            const int64_t row_at_frame = (frame + AUDIO_CHUNK_FRAMES) / 441;
+            const int64_t clock_row = heard.position.order * 200 + heard.position.row;
+            bad_rows += clock_row != frame / 441 && clock_row != row_at_frame;
+        }
+        std::printf("%s: heard %lld frames in %.2f s, at most %lld frames ahead of the wall clock, render lead "
+                    "%lld..%lld frames\n",
+                    c.name, static_cast<long long>(last), wall_s, static_cast<long long>(most_ahead),
+                    static_cast<long long>(lead_min), static_cast<long long>(lead_max));
+        EXPECT_GT(last, static_cast<int64_t>(wall_s * AUDIO_RATE / 2));
+        EXPECT_LE(most_ahead, two_frames);
+        EXPECT_GE(lead_min, 1);
+        EXPECT_LE(lead_max, c.most_render_lead);
+        EXPECT_EQ(bad_rows, 0);
+        audio_device_close();
+        if (!home.empty()) {
+            unlink((home + "/.asoundrc").c_str());
+            rmdir(home.c_str());
+        }
     }
-    std::vector<uint8_t> bytes = fast_rows_module();
-    int error = -1;
-    AudioModule* module = audio_module_open_memory(bytes.data(), bytes.size(), &error);
-    ASSERT_NE(module, nullptr);
-    audio_device_start(module);
-    int64_t last = -1;
-    int64_t lead_min = INT64_MAX;
-    int64_t lead_max = INT64_MIN;
-    int bad_rows = 0;
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        AudioHeard heard = audio_device_heard();
-        const int64_t frame = audio_device_heard_frame();
-        EXPECT_GE(frame, last);
-        last = frame;
-        if (frame < 0) continue;
-        const int64_t lead = audio_device_render_lead();
-        lead_min = std::min(lead_min, lead);
-        lead_max = std::max(lead_max, lead);
-        // Row changes are placed up to one 128-frame piece early.
-        const int64_t row_at_frame = (frame + AUDIO_CHUNK_FRAMES) / 441;
-        const int64_t clock_row = heard.position.order * 200 + heard.position.row;
-        bad_rows += clock_row != frame / 441 && clock_row != row_at_frame;
-    }
-    std::printf("device path: heard %lld frames in 1 s, render lead %lld..%lld frames\n",
-                static_cast<long long>(last), static_cast<long long>(lead_min), static_cast<long long>(lead_max));
-    EXPECT_GT(last, AUDIO_RATE / 4);
-    EXPECT_GE(lead_min, 1);
-    EXPECT_LE(lead_max, 2 * static_cast<int64_t>(AUDIO_BUFFER_FRAMES));
-    EXPECT_EQ(bad_rows, 0);
-    audio_device_close();
     unsetenv("SDL_DISKAUDIOFILE");
 }
 
