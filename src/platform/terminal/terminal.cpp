@@ -256,8 +256,9 @@ ColourMode console_colour_mode()
 
 const char* console_colour_notice()
 {
+    // Not to a terminal that stopped reading: the line would wait for it for good.
     const bool guessed = g_settings.colour == ColourChoice::AUTO && g_colour_mode == ColourMode::ANSI16;
-    return guessed ? COLOUR_NOTICE : nullptr;
+    return guessed && g_left_whole ? COLOUR_NOTICE : nullptr;
 }
 
 bool console_shades_blended()

@@ -57,7 +57,8 @@ bool open_console(const int32_t palette6[16][3], std::string* error,
 ColourMode console_colour_mode();
 
 // One line for after the show when the colours were only approximate (the
-// terminal kept its own 16 colours and said nothing of more); null otherwise.
+// terminal kept its own 16 colours and said nothing of more); null otherwise,
+// and null when the terminal stopped reading before the show gave it back.
 const char* console_colour_notice();
 
 // Whether shade cells go out blended since open_console.

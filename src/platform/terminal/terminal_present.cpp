@@ -1,9 +1,12 @@
 // Presenting: the window's size and cell shape as the frame loop asks for
-// them, and one write() per frame of only the changed cells (or a one-line
-// notice), each frame followed by the status question of the flow control;
-// a frame the terminal is too far behind for is skipped, and what it shows
-// stays what was last sent. Owns what the terminal shows (g_screen) and the
-// output buffer.
+// them, and per frame only the changed cells (or a one-line notice), each
+// frame followed by the status question of the flow control. A frame goes
+// out as far as the terminal takes it now; its rest waits in the output
+// buffer and is continued on the next turns, so the frame loop (and the keys)
+// never wait on the terminal. A frame the terminal is too far behind for, or
+// one while the last is still going out, is skipped, and what the terminal
+// shows stays what was last sent. Owns what the terminal shows (g_screen) and
+// the output buffer with the frame going out.
 #include "platform/terminal/terminal_shared.h"
 
 #include <cstring>
@@ -14,11 +17,15 @@ static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;
 static AnsiScreen g_screen;
 static char g_out[ANSI_FRAME_MAX_BYTES + STATUS_QUESTION_LEN];
+static size_t g_out_len = 0;   // bytes of the frame in g_out
+static size_t g_out_sent = 0;  // of them written; the rest goes out next
 static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
 static int g_cell_h = 0;
 
 void present_start()
 {
+    g_out_len = 0;
+    g_out_sent = 0;
     ansi_forget(&g_screen);
     g_notice_shown = false;
     g_screen.sync = false;
@@ -75,6 +82,42 @@ bool console_geometry(ConsoleGeometry* out)
     return changed;
 }
 
+// Writes what the terminal takes now of the frame going out. True when
+// nothing of it is left. A frame cut by a stop or a signal (the session
+// cancelled it and cleared g_torn) is dropped: the terminal was left and
+// entered again since, and the next frame repaints everything.
+static bool send_rest()
+{
+    if (g_out_sent < g_out_len && g_torn) {
+        g_out_sent += tty_write_now(g_out + g_out_sent, g_out_len - g_out_sent);
+    }
+    if (g_out_sent < g_out_len && g_torn && !g_gone) {
+        return false;
+    }
+    g_out_len = 0;
+    g_out_sent = 0;
+    g_torn = 0;
+    return true;
+}
+
+// Starts the n bytes in g_out going out. Torn from before the first byte, so
+// a signal that comes during the write cancels what it cut.
+static void send_frame(size_t n)
+{
+    g_out_len = n;
+    g_out_sent = 0;
+    g_torn = 1;
+    send_rest();
+}
+
+bool present_finish(int64_t give_up_ns, int64_t stall_ns)
+{
+    if (g_out_sent < g_out_len && g_torn) {
+        g_out_sent += tty_write_all(g_out + g_out_sent, g_out_len - g_out_sent, give_up_ns, stall_ns);
+    }
+    return send_rest();
+}
+
 bool console_ready()
 {
     // An ESC that may begin a delayed answer holds frames back too: if it is
@@ -83,6 +126,9 @@ bool console_ready()
         return false;
     }
     keys_take_waiting();  // the answers that came since the last poll_keys
+    if (!send_rest()) {
+        return false;  // the last frame is still going out
+    }
     return !keys_escape_waiting() && flow_may_send(tty_now_ns());
 }
 
@@ -99,22 +145,15 @@ void present_cells(const Cell* cells, int w, int h, int stride, int left, int to
         n += STATUS_QUESTION_LEN;
     }
     if (n > 0) {
-        size_t written = tty_write_all(g_out, n, 0);
-        if (written > 0 && written < n) {
-            g_torn = 1;
-        }
+        send_frame(n);
     }
 }
 
 void present_notice(const char* text)
 {
-    if (!g_active || g_notice_shown) {
+    if (!g_active || g_notice_shown || !send_rest()) {
         return;
     }
     g_notice_shown = true;
-    size_t n = ansi_encode_notice(&g_screen, text, g_out);
-    size_t written = tty_write_all(g_out, n, 0);
-    if (written > 0 && written < n) {
-        g_torn = 1;
-    }
+    send_frame(ansi_encode_notice(&g_screen, text, g_out));
 }

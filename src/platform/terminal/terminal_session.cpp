@@ -27,6 +27,8 @@
 constexpr const char* SYNC_END = "\x1b[?2026l";
 constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
 constexpr int64_t ANSWERS_WAIT_NS = 1000000000;  // status answers still coming at the end
+// A terminal that takes none of the leave bytes for this long has stopped reading.
+constexpr int64_t LEAVE_STALL_NS = 250000000;
 
 static termios g_saved_termios;
 static termios g_raw_termios;
@@ -44,6 +46,7 @@ volatile sig_atomic_t g_resumed = 0;
 volatile sig_atomic_t g_gone = 0;
 volatile sig_atomic_t g_sync = 0;
 volatile sig_atomic_t g_torn = 0;
+volatile sig_atomic_t g_left_whole = 1;
 
 int g_in_fd = TTY_IN;
 int g_out_fd = TTY_OUT;
@@ -56,8 +59,12 @@ uint16_t g_original_colours[PALETTE_ENTRIES][3];
 bool g_original_known[PALETTE_ENTRIES];
 
 // Async-signal-safe: only write() of precomputed bytes, poll and termios
-// calls; settle (never from a handler) also waits, after the restore bytes,
-// for the status answers still on their way, so none reaches the shell.
+// calls. A frame still going out is cancelled (CAN ends the escape sequence
+// it cut, and its update is closed); settle (never from a handler) first
+// tries to finish it instead, unless the show is quitting, and waits, after
+// the restore bytes, for the status answers still on their way, so none
+// reaches the shell. A terminal that takes nothing for LEAVE_STALL_NS is not
+// reading: the rest is given up on.
 static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS, bool settle = false)
 {
     if (!g_active) {
@@ -66,16 +73,22 @@ static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS, bool settle =
     g_active = 0;
     int saved_errno = errno;
     int64_t give_up = tty_now_ns() + wait_ns;
+    int64_t stall = LEAVE_STALL_NS;
+    if (settle && !g_quit && !g_gone && !present_finish(give_up, stall)) {
+        stall = LEAVE_STALL_NS / 5;  // it stopped reading: the leave bytes as far as it takes them at once
+    }
+    char bytes[sizeof g_leave_bytes + 16];
+    size_t n = 0;
     if (g_torn) {
-        // A frame cut off part way: its escape sequence and its update are still open.
         g_torn = 0;
-        tty_write_all(CANCEL, std::strlen(CANCEL), give_up);
+        n = tty_append(bytes, n, sizeof bytes, CANCEL);
         if (g_sync) {
-            tty_write_all(SYNC_END, std::strlen(SYNC_END), give_up);
+            n = tty_append(bytes, n, sizeof bytes, SYNC_END);
         }
     }
-    tty_write_all(g_leave_bytes, g_leave_len, give_up);
-    if (settle) {
+    n = tty_append(bytes, n, sizeof bytes, g_leave_bytes, g_leave_len);
+    g_left_whole = tty_write_all(bytes, n, give_up, stall) == n;
+    if (settle && g_left_whole) {
         const int64_t answers_by = tty_now_ns() + ANSWERS_WAIT_NS;
         keys_await_answers(answers_by < give_up ? answers_by : give_up);
     }
@@ -291,6 +304,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
     g_resumed = 0;
     g_gone = 0;
     g_torn = 0;
+    g_left_whole = 1;
     g_sync = 0;
     enter_terminal();
 

@@ -35,7 +35,8 @@ extern volatile sig_atomic_t g_resized;  // size unknown: ask before the next fr
 extern volatile sig_atomic_t g_resumed;  // continued after a stop since the last look
 extern volatile sig_atomic_t g_gone;     // a read or write found the terminal gone
 extern volatile sig_atomic_t g_sync;     // the terminal supports mode 2026
-extern volatile sig_atomic_t g_torn;     // a frame was cut off part way
+extern volatile sig_atomic_t g_torn;     // a frame is going out: a leave now cuts it
+extern volatile sig_atomic_t g_left_whole;  // the terminal took all of the last leave bytes
 
 // The terminal as this process alone has it open (non-blocking), or 0 and 1.
 extern int g_in_fd;
@@ -51,7 +52,8 @@ extern bool g_original_known[PALETTE_ENTRIES];
 
 // Session (terminal_session.cpp). Async-signal-safe where marked in the file.
 int64_t tty_now_ns();
-size_t tty_write_all(const char* bytes, size_t len, int64_t give_up_ns);
+size_t tty_write_all(const char* bytes, size_t len, int64_t give_up_ns, int64_t stall_ns = 0);
+size_t tty_write_now(const char* bytes, size_t len);
 int tty_read_input(const pollfd& p, uint8_t* buffer, int room);
 size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text, size_t len);
 size_t tty_append(char* buffer, size_t used, size_t capacity, const char* text);
@@ -65,6 +67,9 @@ void rebuild_terminal_bytes(const int32_t palette6[16][3], bool with_palette);
 void present_start();  // forgets what the terminal shows
 void present_use(const AnsiColours* colours, bool sync);
 void present_cell_answer(int cell_w, int cell_h);  // the answer to CSI 16 t, 0: none
+// Writes the rest of a frame still going out, waiting as tty_write_all does;
+// true when it went out whole (or there was none): nothing is left cut.
+bool present_finish(int64_t give_up_ns, int64_t stall_ns);
 
 // Flow control (terminal_flow.cpp): the status question each frame carries
 // and how long its answers take.
