@@ -98,8 +98,9 @@ void present_cells(const Cell* cells, int w, int h, int stride, int left, int to
 // nothing again until the window changes or a picture was shown.
 void present_notice(const char* text);
 
-// Takes all input that is waiting (64 KiB at most a call, so a flood cannot
-// hold a frame up) and returns how many keys it held; *stop is set when one
+// Takes all input that is waiting (a flood past 64 KiB, a paste, for up to
+// 30 ms more a call as the terminal sends it, so it is taken in quickly and
+// still cannot hold the picture up) and returns how many keys it held; *stop is set when one
 // of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
 // mouse and focus reports and terminal replies of any length are no keys.
 // Waits only after an ESC at the end of the input, 10 ms at most, to tell

@@ -1,4 +1,4 @@
-// Key reading: every frame takes all waiting input (up to 64 KiB) through
+// Key reading: every frame takes all waiting input (a flood for a while) through
 // the key decoder, which also notes the start-up replies and counts the
 // answers to the status question wherever they are among keys. Owns the
 // decoder and the keys typed before the first poll.
@@ -48,15 +48,34 @@ void keys_take_early(const uint8_t* bytes, int n)
     decode_input(bytes, n, &g_early_keys, &g_early_stop);
 }
 
-// Reads and decodes the input waiting now (KEY_READ_MAX bytes at most),
-// adding its keys to *keys and a stop to *stop; returns the bytes read.
-static int read_waiting(int* keys, bool* stop)
+// Reads and decodes the input waiting now, adding its keys to *keys and a
+// stop to *stop; returns the bytes read, and *cut_short when input was left
+// waiting. KEY_READ_MAX bytes at most, or with drain_ns (a flood: a paste)
+// for up to drain_ns once that much came, reading as the terminal refills
+// the input: a reader that only takes what waits each frame takes a paste at
+// a few hundred KB a second, and an Esc typed after it waits its turn.
+static int read_waiting(int* keys, bool* stop, int64_t drain_ns, bool* cut_short)
 {
     uint8_t buffer[KEY_READ_CHUNK];
     int taken = 0;
-    while (taken < KEY_READ_MAX) {
+    int64_t drain_until = 0;
+    *cut_short = false;
+    for (;;) {
+        int wait_ms = 0;
+        if (taken >= KEY_READ_MAX) {
+            const int64_t now = tty_now_ns();
+            if (drain_until == 0) {
+                drain_until = now + drain_ns;
+            }
+            if (now >= drain_until) {
+                pollfd p = {g_in_fd, POLLIN, 0};
+                *cut_short = poll(&p, 1, 0) > 0;
+                break;
+            }
+            wait_ms = 1;  // the terminal refills the input a chunk at a time
+        }
         pollfd p = {g_in_fd, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0) {
+        if (poll(&p, 1, wait_ms) <= 0) {
             break;
         }
         const int n = tty_read_input(p, buffer, KEY_READ_CHUNK);
@@ -65,13 +84,17 @@ static int read_waiting(int* keys, bool* stop)
         }
         taken += n;
         decode_input(buffer, n, keys, stop);
+        if (*stop) {
+            break;  // the show ends: the rest is dropped at the leave
+        }
     }
     return taken;
 }
 
 void keys_take_waiting()
 {
-    read_waiting(&g_early_keys, &g_early_stop);
+    bool cut_short = false;
+    read_waiting(&g_early_keys, &g_early_stop, 0, &cut_short);
 }
 
 void keys_new_round()
@@ -101,10 +124,14 @@ int poll_keys(bool* stop)
     *stop = g_early_stop;
     g_early_keys = 0;
     g_early_stop = false;
-    const int taken = read_waiting(&keys, stop);
+    bool cut_short = false;
+    const int taken = read_waiting(&keys, stop, KEY_FLOOD_DRAIN_NS, &cut_short);
     const bool due = answer_due();
     const int64_t idle = tty_now_ns() - g_last_input_ns;
-    if (taken < KEY_READ_MAX && key_decoder_escape_pending(g_decoder)) {
+    if (*stop) {
+        return keys;
+    }
+    if (!cut_short && key_decoder_escape_pending(g_decoder)) {
         bool alone = false;
         if (due) {
             alone = idle > ANSWER_SPLIT_WAIT_NS;  // else the next frame looks again

@@ -23,10 +23,13 @@ constexpr const char* TITLE = "tavrin - Alt+Enter please";
 // briefly when quitting (signals, a gone terminal), longer after Esc or the end.
 constexpr int64_t QUIT_RESTORE_WAIT_NS = 500000000;
 constexpr int64_t RESTORE_WAIT_NS = 5000000000;
-// Input is read in chunks, and at most KEY_READ_MAX bytes a frame, so a flood
-// (a paste, a long reply) is taken in quickly and still cannot hold a frame up.
-constexpr int KEY_READ_CHUNK = 4096;
+// Input is read in chunks. Past KEY_READ_MAX bytes in one turn it is a flood
+// (a paste, a long reply): the frame's key poll goes on reading it for up
+// to KEY_FLOOD_DRAIN_NS, so a paste is taken in about as fast as the
+// terminal sends it and still cannot hold the picture up for long.
+constexpr int KEY_READ_CHUNK = 65536;
 constexpr int KEY_READ_MAX = 65536;
+constexpr int64_t KEY_FLOOD_DRAIN_NS = 30000000;
 
 // Set by signal handlers and by reads and writes, read by the frame loop.
 extern volatile sig_atomic_t g_active;   // the terminal shows the show's screen

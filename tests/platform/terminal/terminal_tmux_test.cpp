@@ -303,28 +303,42 @@ TEST(TerminalTmux, QEndsTheShowLikeEsc)
     }
 }
 
-// A paste of 3,000 characters (no q among them) does not end the show and
-// does not hold up the Esc typed after it.
-TEST(TerminalTmux, EscAfterALongPasteEndsWithinASecond)
+// A paste (no q among it) does not end the show and does not hold up the
+// Esc typed after it: 3,000 characters, and 10 MB, which the show must take
+// in about as fast as the terminal sends it.
+TEST(TerminalTmux, EscAfterAPasteEndsTheShowQuickly)
 {
     REQUIRE_TMUX();
-    ShowPane pane(80, 50, "");
-    ASSERT_TRUE(pane.wait_for_show());
-    std::string text;
-    while (text.size() < 3000) {
-        text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+    struct Case {
+        const char* name;
+        size_t bytes;
+        int within_ms;
+    } cases[] = {
+        {"3,000 characters", 3000, 1000},
+        {"10 MB", 10000000, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPane pane(80, 50, "");
+        ASSERT_TRUE(pane.wait_for_show());
+        std::string text;
+        while (text.size() < c.bytes) {
+            text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n";
+        }
+        text.resize(c.bytes);
+        const std::filesystem::path file = pane.dir() / "paste";
+        std::ofstream(file, std::ios::binary) << text;
+        pane.tmux("load-buffer -b paste '" + file.string() + "'");
+        pane.tmux("paste-buffer -d -b paste -t show");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(pane.capture(false).find("EXIT="), std::string::npos) << "the paste ended the show";
+        auto sent = std::chrono::steady_clock::now();
+        pane.keys("Escape");
+        ASSERT_TRUE(pane.wait_for_exit("0", 10000));
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        EXPECT_LE(took.count(), c.within_ms) << "Esc waited behind the paste";
+        pane.expect_restored();
     }
-    text.resize(3000);
-    pane.tmux("set-buffer -b paste '" + text + "'");
-    pane.tmux("paste-buffer -d -b paste -t show");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(pane.capture(false).find("EXIT="), std::string::npos) << "the paste ended the show";
-    auto sent = std::chrono::steady_clock::now();
-    pane.keys("Escape");
-    ASSERT_TRUE(pane.wait_for_exit("0", 3000));
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    EXPECT_LE(took.count(), 1000) << "Esc waited behind the paste";
-    pane.expect_restored();
 }
 
 TEST(TerminalTmux, TooSmallShowsTheSizeNeeded)
