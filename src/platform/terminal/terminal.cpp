@@ -52,9 +52,10 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
                          bool with_identity)
 {
     int64_t give_up = tty_now_ns() + QUERY_WAIT_NS;
-    tty_write_all(questions, questions_len, give_up);
-    uint8_t buffer[KEY_READ_CHUNK];
     keys_new_round();
+    tty_write_all(questions, questions_len, give_up);
+    keys_asked_attributes();
+    uint8_t buffer[KEY_READ_CHUNK];
     const TerminalReplies& replies = keys_replies();
     while (!(replies.device_attributes && (!with_identity || answers->secondary_id >= 0)) && !g_gone &&
            !g_quit) {

@@ -16,15 +16,34 @@ constexpr int64_t SEQUENCE_GIVE_UP_NS = 100000000;  // an unfinished sequence id
 // answer comes in behind it (ESC ESC [ 0 n).
 constexpr int64_t ANSWER_SPLIT_WAIT_NS = 400000000;
 
+// The start-up questions end with the device attributes, which nearly every
+// terminal answers, and last: until as many came as were asked, more
+// answers are on their way, however late, unless the terminal has sent
+// nothing for this long.
+constexpr int64_t START_UP_ANSWERS_WAIT_NS = 2000000000;
+
 static KeyDecoder g_decoder;
+static uint32_t g_attributes_asked = 0;  // device attributes asked, in the decoder's count
+static int64_t g_asked_ns = 0;           // when the last were asked
 static int g_early_keys = 0;        // keys read before poll_keys (while loading, or presenting)
 static bool g_early_stop = false;   // and whether one of them ends the show
 static int64_t g_last_input_ns = 0;
 
+static bool answer_due();
+
 // Decodes input bytes: counts the keys into *keys, and *stop when one of them ends the show.
 static void decode_input(const uint8_t* bytes, int n, int* keys, bool* stop)
 {
+    const bool due = answer_due();
     for (int i = 0; i < n; ++i) {
+        if (bytes[i] == 0x1b && g_decoder.state == KeyState::ESCAPE && (due || i == 0)) {
+            // ESC ESC while an answer may be on its way, or an ESC kept for
+            // the rest of an answer and the next input starts with ESC: no
+            // answer has two in a row, so the first was the Esc key (not
+            // Alt with a cursor key, whose two ESCs come in one write).
+            *keys += 1;
+            *stop = *stop || is_stop_key(decode_key_end(&g_decoder));
+        }
         int key = decode_key_byte(&g_decoder, bytes[i]);
         if (key != KEY_NONE) {
             *keys += 1;
@@ -38,6 +57,8 @@ static void decode_input(const uint8_t* bytes, int n, int* keys, bool* stop)
 void keys_start()
 {
     g_decoder = KeyDecoder{};
+    g_attributes_asked = 0;
+    g_asked_ns = 0;
     g_early_keys = 0;
     g_early_stop = false;
     flow_start(g_decoder.status_answers);
@@ -107,15 +128,33 @@ const TerminalReplies& keys_replies()
     return g_decoder.replies;
 }
 
-// A terminal that answered the start-up questions answers the status question too.
+void keys_asked_attributes()
+{
+    g_attributes_asked = g_decoder.attribute_answers + 1;
+    g_asked_ns = tty_now_ns();
+}
+
+// Start-up answers still on their way: see START_UP_ANSWERS_WAIT_NS.
+static bool start_up_answers_due()
+{
+    if (static_cast<int32_t>(g_attributes_asked - g_decoder.attribute_answers) <= 0) {
+        return false;
+    }
+    const int64_t last = g_last_input_ns > g_asked_ns ? g_last_input_ns : g_asked_ns;
+    return tty_now_ns() - last < START_UP_ANSWERS_WAIT_NS;
+}
+
+// An ESC may begin an answer: one to the start-up questions is on its way,
+// or to the status question (a terminal that answered the start-up
+// questions answers that too).
 static bool answer_due()
 {
-    return flow_answer_due(g_decoder.replies.device_attributes);
+    return start_up_answers_due() || flow_answer_due(g_decoder.replies.device_attributes);
 }
 
 bool keys_escape_waiting()
 {
-    return key_decoder_escape_pending(g_decoder) && answer_due();
+    return key_decoder_escape_pending(g_decoder) && flow_answer_due(g_decoder.replies.device_attributes);
 }
 
 int poll_keys(bool* stop)
@@ -146,7 +185,11 @@ int poll_keys(bool* stop)
         }
     } else if (taken == 0 && key_decoder_in_sequence(g_decoder) &&
                idle > (due ? ANSWER_SPLIT_WAIT_NS : SEQUENCE_GIVE_UP_NS)) {
-        key_decoder_drop_sequence(&g_decoder);  // a garbled reply's rest never came: keys count again
+        // A garbled reply's rest never came: keys count again.
+        if (key_decoder_drop_sequence(&g_decoder) == KEY_ESCAPE) {
+            keys += 1;
+            *stop = true;
+        }
     }
     return keys;
 }

@@ -96,9 +96,12 @@ void keys_start();
 void keys_take_early(const uint8_t* bytes, int n);
 const TerminalReplies& keys_replies();
 void keys_new_round();  // forgets the replies of an earlier round of questions
+// The device attributes were just asked (after the other start-up questions):
+// until they come, an ESC may begin a late answer.
+void keys_asked_attributes();
 // Takes what input is waiting (answers counted at once), its keys kept for the next poll_keys.
 void keys_take_waiting();
-// True while an ESC waits for the rest of an answer that may have been cut after it.
+// True while an ESC waits for the rest of a status answer that may have been cut after it.
 bool keys_escape_waiting();
 // Reads input until every status question is answered or give_up_ns, so no
 // answer reaches the shell after the show; keys read meanwhile are dropped.

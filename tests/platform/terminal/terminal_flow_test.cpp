@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +45,10 @@ struct AnswerPlan {
     int per_answer_ms = 0;         // each answer this long after the one before: a slow terminal
     std::vector<size_t> cuts;      // the answer is cut before these byte offsets
     int pause_ms = 0;              // between the pieces
+    // The start-up answers (the colours as set, the device attributes) are
+    // cut after their ESC too, with the same pause.
+    bool start_up_cut = false;
+    int stop_after_ms = -1;        // >= 0: no status answer to a question asked after this
 };
 
 // A key typed at at_ms after the start, behind whatever the terminal sends before it.
@@ -55,6 +61,7 @@ struct FlowRun {
     int status = -1;        // the child's exit status
     std::string out;        // all it wrote
     double typed_to_exit_ms = -1;  // from the last typed key written to the child's end
+    double typed_to_leave_ms = -1;  // ... to the leave bytes' arrival (the screen given back)
     size_t frames = 0;      // frames sent after the start-up
     size_t questions = 0;
 };
@@ -152,12 +159,21 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     size_t scanned_attributes = 0;
     size_t start_up_end = std::string::npos;  // frames counted from the first status question
     Clock::time_point last_typed_at = start;
+    Clock::time_point left_at = start;
     char buffer[65536];
     for (;;) {
         const Clock::time_point now = Clock::now();
         while (next_typed < typed.size() && now >= start + std::chrono::milliseconds(typed[next_typed].at_ms)) {
-            send_at(now, typed[next_typed].bytes);
-            sends.back().second.insert(0, 1, '\0');  // marks a typed key (stripped when written)
+            // The terminal sends the key when it is typed: behind the answer
+            // on its way, ahead of those to come (each piece queued starts
+            // with ESC where an answer starts).
+            auto at = sends.begin();
+            while (at != sends.end() && !(at->second[0] == '\x1b' && at->first >= now)) {
+                ++at;
+            }
+            const Clock::time_point due = at == sends.begin() ? now : std::max(now, std::prev(at)->first);
+            sends.insert(at, {due, '\0' + typed[next_typed].bytes});  // '\0' marks a typed key (stripped when written)
+            last_due = std::max(last_due, due);
             ++next_typed;
         }
         while (!sends.empty() && sends.front().first <= now) {
@@ -184,10 +200,32 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
         }
         run.out.append(buffer, static_cast<size_t>(n));
         const Clock::time_point got = Clock::now();
+        if (left_at == start && run.out.find("\x1b[?1049l") != std::string::npos) {
+            left_at = got;
+        }
         for (size_t at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes); at != std::string::npos;
              at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes)) {
+            // The colours asked since the last round, each answered as the show set it.
+            std::vector<std::string> answers;
+            for (size_t q = run.out.find("\x1b]4;", scanned_attributes); q < at; q = run.out.find("\x1b]4;", q + 1)) {
+                const size_t semi = run.out.find(';', q + 4);
+                if (run.out.compare(semi + 1, 1, "?") != 0) {
+                    continue;  // a colour being set
+                }
+                const std::string entry = run.out.substr(q + 4, semi - q - 4);
+                const std::string set = "\x1b]4;" + entry + ";rgb:";
+                const size_t s = run.out.rfind(set, q);
+                const std::string colour = s == std::string::npos ? "00/00/00" : run.out.substr(s + set.size(), 8);
+                answers.push_back("\x1b]4;" + entry + ";rgb:" + colour + "\x07");
+            }
+            answers.push_back("\x1b[?62;22c");
             scanned_attributes = at + ATTRIBUTES_QUERY.size();
-            send_at(got, "\x1b[?62;22c");
+            for (const std::string& answer : answers) {
+                send_at(got, answer.substr(0, plan.start_up_cut ? 1 : answer.size()));
+                if (plan.start_up_cut) {
+                    send_at(last_due + std::chrono::milliseconds(plan.pause_ms), answer.substr(1));
+                }
+            }
         }
         for (size_t at = run.out.find(STATUS_QUESTION, scanned_questions); at != std::string::npos;
              at = run.out.find(STATUS_QUESTION, scanned_questions)) {
@@ -195,7 +233,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
             if (start_up_end == std::string::npos) {
                 start_up_end = at;
             }
-            if (!plan.answers) {
+            if (!plan.answers || (plan.stop_after_ms >= 0 && got - start > std::chrono::milliseconds(plan.stop_after_ms))) {
                 continue;
             }
             Clock::time_point due = got + std::chrono::milliseconds(plan.delay_ms);
@@ -216,6 +254,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     close(master);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.typed_to_exit_ms = std::chrono::duration<double, std::milli>(ended - last_typed_at).count();
+    run.typed_to_leave_ms = std::chrono::duration<double, std::milli>(left_at - last_typed_at).count();
     if (start_up_end != std::string::npos) {
         // The first frame began before its question; count from the clear that opens it.
         size_t first = run.out.rfind("\x1b[2J", start_up_end);
@@ -258,17 +297,22 @@ TEST(TerminalFlow, AnswersCutWithPausesNeverEndTheShow)
     struct Case {
         const char* name;
         std::vector<size_t> cuts;
+        bool start_up;
     } cases[] = {
-        {"after the ESC", {1}},
-        {"after ESC [", {2}},
-        {"before the final byte", {3}},
-        {"between every byte", {1, 2, 3}},
+        {"after the ESC", {1}, false},
+        {"after ESC [", {2}, false},
+        {"before the final byte", {3}, false},
+        {"between every byte", {1, 2, 3}, false},
+        // The colour answers and the device attributes at start-up too, late
+        // for the start-up wait: their ESCs come while the show runs.
+        {"start-up answers too, after the ESC", {1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnswerPlan plan;
         plan.cuts = c.cuts;
         plan.pause_ms = 250;
+        plan.start_up_cut = c.start_up;
         FlowRun run = run_flow(60, plan, {});
         EXPECT_EQ(run.status, 0) << "the show ended early";
         EXPECT_GT(run.questions, 0u);
@@ -276,26 +320,32 @@ TEST(TerminalFlow, AnswersCutWithPausesNeverEndTheShow)
     }
 }
 
-// Esc typed while answers come cut after their ESC still ends the show (once
-// the next answer shows it was no answer's ESC, or 0.4 s after it); q at once.
+// Esc typed while answers come cut after their ESC, or byte by byte 0.3 s
+// apart, still ends the show (once the next answer shows it was no answer's
+// ESC, or 0.4 s after it); q at once.
 TEST(TerminalFlow, EscAndQEndTheShowWhileAnswersAreCut)
 {
-    AnswerPlan plan;
-    plan.cuts = {1};
-    plan.pause_ms = 250;
     struct Case {
         const char* name;
         std::string key;
+        std::vector<size_t> cuts;
+        int pause_ms;
         double within_ms;
     } cases[] = {
-        {"Esc", "\x1b", 1000},
-        {"q", "q", 300},
+        {"Esc", "\x1b", {1}, 250, 1000},
+        {"q", "q", {1}, 250, 300},
+        {"Esc, answers byte by byte 0.3 s apart", "\x1b", {1, 2, 3}, 300, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FlowRun run = run_flow(400, plan, {{600, c.key}});
+        AnswerPlan plan;
+        plan.cuts = c.cuts;
+        plan.pause_ms = c.pause_ms;
+        FlowRun run = run_flow(400, plan, {{1500, c.key}});
         EXPECT_EQ(run.status, 1);
-        EXPECT_LT(run.typed_to_exit_ms, c.within_ms);
+        EXPECT_LT(run.typed_to_leave_ms, c.within_ms) << "the screen given back late";
+        // Then the answers on their way are waited for (1 s at most), so none reaches the shell.
+        EXPECT_LT(run.typed_to_exit_ms, c.within_ms + 1000);
     }
     // A terminal that never answers is no longer waited for after 2 s.
     AnswerPlan none;
