@@ -81,8 +81,9 @@ bool console_geometry(ConsoleGeometry* out);
 // each frame (CSI 5 n) has been unanswered for longer than a budget (0.2 s,
 // or the quickest answer seen plus 0.1 s), or more bytes are unanswered than
 // the link, at the rate the answers show, takes in the quickest round trip
-// plus 0.1 s. A terminal that has never answered is never behind, and after
-// 2 s of silence is no longer asked.
+// plus 0.1 s. A terminal that has never answered is never behind; one that
+// has not answered for 2 s (never, or no more) is no longer waited for, and
+// is asked again every 2 s whether it answers again.
 bool console_ready();
 
 // Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
@@ -99,7 +100,7 @@ void present_cells(const Cell* cells, int w, int h, int stride, int left, int to
 void present_notice(const char* text);
 
 // Takes all input that is waiting (a flood past 64 KiB, a paste, for up to
-// 30 ms more a call as the terminal sends it, so it is taken in quickly and
+// 50 ms more a call as the terminal sends it, so it is taken in quickly and
 // still cannot hold the picture up) and returns how many keys it held; *stop is set when one
 // of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
 // mouse and focus reports and terminal replies of any length are no keys.

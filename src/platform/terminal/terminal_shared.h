@@ -29,7 +29,7 @@ constexpr int64_t RESTORE_WAIT_NS = 5000000000;
 // terminal sends it and still cannot hold the picture up for long.
 constexpr int KEY_READ_CHUNK = 65536;
 constexpr int KEY_READ_MAX = 65536;
-constexpr int64_t KEY_FLOOD_DRAIN_NS = 30000000;
+constexpr int64_t KEY_FLOOD_DRAIN_NS = 50000000;
 
 // Set by signal handlers and by reads and writes, read by the frame loop.
 extern volatile sig_atomic_t g_active;   // the terminal shows the show's screen

@@ -64,6 +64,28 @@ struct FlowRun {
     double typed_to_leave_ms = -1;  // ... to the leave bytes' arrival (the screen given back)
     size_t frames = 0;      // frames sent after the start-up
     size_t questions = 0;
+    // Each read: where its bytes end in out, and when it came (ms from the start).
+    std::vector<std::pair<size_t, double>> reads;
+
+    // Frames (or status questions, with what = STATUS_QUESTION) that came between from_ms and to_ms.
+    size_t count_between(double from_ms, double to_ms, const std::string& what = "\x1b[?25l") const
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        for (const auto& [at, ms] : reads) {
+            if (ms < from_ms) {
+                begin = at;
+            }
+            if (ms <= to_ms) {
+                end = at;
+            }
+        }
+        size_t n = 0;
+        for (size_t i = out.find(what, begin); i != std::string::npos && i + what.size() <= end; i = out.find(what, i + 1)) {
+            ++n;
+        }
+        return n;
+    }
 };
 
 // Turn t writes the letter 'A' + t % 26 into every 20th cell of the top row,
@@ -200,6 +222,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
         }
         run.out.append(buffer, static_cast<size_t>(n));
         const Clock::time_point got = Clock::now();
+        run.reads.emplace_back(run.out.size(), std::chrono::duration<double, std::milli>(got - start).count());
         if (left_at == start && run.out.find("\x1b[?1049l") != std::string::npos) {
             left_at = got;
         }
@@ -388,4 +411,20 @@ TEST(TerminalFlow, FramesWaitForLateAnswersNotForSilence)
     FlowRun fast = run_flow(120, prompt, {});
     EXPECT_EQ(fast.status, 0);
     EXPECT_GE(fast.frames, 115u) << "frames were held back for a terminal that answers at once";
+
+    // One that answers at once for 2 s and then no more, still reading: from
+    // 2 s after its last answer the frames go out as while it answered, and
+    // it is asked again now and then.
+    AnswerPlan stops;
+    stops.stop_after_ms = 2000;
+    FlowRun stopped = run_flow(450, stops, {});
+    EXPECT_EQ(stopped.status, 0);
+    ASSERT_FALSE(stopped.reads.empty());
+    const double end_ms = stopped.reads.back().second - 200;  // before the leave
+    const double answering = stopped.count_between(500, 2000) / 1.5;
+    const double after = stopped.count_between(4500, end_ms) / ((end_ms - 4500) / 1000);
+    EXPECT_GT(after, 0.7 * answering) << "frames a second: " << answering << " answering, " << after << " after";
+    const size_t asked = stopped.count_between(4500, end_ms, STATUS_QUESTION);
+    EXPECT_GE(asked, 1u) << "never asked again";
+    EXPECT_LE(asked, 3u) << "asked with every frame";
 }
