@@ -19,7 +19,13 @@
 #include "platform/terminal/terminal_identity.h"
 #include "platform/terminal/terminal_shared.h"
 
-constexpr int64_t QUERY_WAIT_NS = 200000000;  // start-up queries: replies later than this are keys (swallowed)
+// Start-up questions: the first round waits up to QUERY_WAIT_MAX_NS for
+// the first answer, which measures the round trip; every round then waits
+// for the rest twice that, QUERY_WAIT_NS at least, QUERY_WAIT_MAX_NS at most
+// from its questions (so a long link still gets the palette). Answers later
+// than that are swallowed as sequences.
+constexpr int64_t QUERY_WAIT_NS = 200000000;
+constexpr int64_t QUERY_WAIT_MAX_NS = 1500000000;
 // Mode 2026 (synchronized update), the cell size in pixels where the window
 // does not say it, and the primary device attributes last: nearly every
 // terminal answers those, and in order, so its reply says no other reply is coming.
@@ -42,6 +48,19 @@ static bool g_blended = false;  // shade cells go out as their mixed colour
 static AnsiColours g_colours;
 static int g_cell_w = 0;  // cell size in pixels as the terminal answered, 0: unknown
 static int g_cell_h = 0;
+static int64_t g_round_trip_ns = -1;  // to the first start-up answer; -1: not asked yet, 0: none came
+
+// Whether any answer to the start-up questions has come whole.
+static bool any_answer(const AnswerReader& answers, const TerminalReplies& replies)
+{
+    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
+        if (answers.answers[entry] > 0) {
+            return true;
+        }
+    }
+    return answers.attributes_class >= 0 || answers.secondary_id >= 0 || answers.terminal_name[0] != 0 ||
+           replies.device_attributes || replies.sync_mode >= 0 || replies.cell_w > 0;
+}
 
 // Sends the questions (device attributes last) and waits a moment for the
 // answers: up to the device attributes, and with_identity the secondary ones
@@ -51,12 +70,20 @@ static int g_cell_h = 0;
 static void ask_terminal(const char* questions, size_t questions_len, AnswerReader* answers,
                          bool with_identity)
 {
-    int64_t give_up = tty_now_ns() + QUERY_WAIT_NS;
+    const int64_t sent = tty_now_ns();
+    const int64_t last_chance = sent + QUERY_WAIT_MAX_NS;
+    int64_t give_up = last_chance;  // the first round: until the first answer
+    if (g_round_trip_ns >= 0) {
+        const int64_t wait = 2 * g_round_trip_ns > QUERY_WAIT_NS ? 2 * g_round_trip_ns : QUERY_WAIT_NS;
+        give_up = sent + (wait < QUERY_WAIT_MAX_NS ? wait : QUERY_WAIT_MAX_NS);
+    }
     keys_new_round();
     tty_write_all(questions, questions_len, give_up);
     keys_asked_attributes();
     uint8_t buffer[KEY_READ_CHUNK];
     const TerminalReplies& replies = keys_replies();
+    bool measuring = g_round_trip_ns < 0;
+    g_round_trip_ns = measuring ? 0 : g_round_trip_ns;  // none came, unless one does now
     while (!(replies.device_attributes && (!with_identity || answers->secondary_id >= 0)) && !g_gone &&
            !g_quit) {
         int64_t left = give_up - tty_now_ns();
@@ -76,6 +103,14 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
             answer_reader_byte(answers, buffer[i]);
         }
         keys_take_early(buffer, n);
+        if (measuring && any_answer(*answers, replies)) {
+            // The first answer: the rest come within about as long again.
+            measuring = false;
+            const int64_t now = tty_now_ns();
+            g_round_trip_ns = now - sent > 0 ? now - sent : 1;
+            const int64_t rest = g_round_trip_ns > QUERY_WAIT_NS ? g_round_trip_ns : QUERY_WAIT_NS;
+            give_up = now + rest < last_chance ? now + rest : last_chance;
+        }
     }
     // 1 set, 2 reset: the terminal knows the mode. 0 is "not recognised", 3
     // and 4 "permanently" set or reset: nothing to switch.
@@ -239,6 +274,7 @@ bool open_console(const int32_t palette6[16][3], std::string* error, const Conso
     std::memset(&ws, 0, sizeof ws);
     ioctl(TTY_OUT, TIOCGWINSZ, &ws);
     g_settings = settings;
+    g_round_trip_ns = -1;
     g_colour_mode = ColourMode::PALETTE;
     g_blended = false;
     present_start();

@@ -30,13 +30,14 @@ struct ConsoleSettings {
     bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
 };
 
-// Switches the terminal to the show's screen and asks it, waiting 200 ms at
-// most, whether it knows synchronized updates (mode 2026; the codes are sent
-// only then), its cell size in pixels (unless the window says), its device
+// Switches the terminal to the show's screen and asks it (waiting for the
+// answers as long as the first one's round trip says: twice that, 200 ms at
+// least, 1.5 s at most, and up to 1.5 s for the first one) whether it knows
+// synchronized updates (mode 2026; the codes are sent only then), its cell size in pixels (unless the window says), its device
 // attributes (asked last) and, where the palette is used, the colours of
 // entries 0-15 after setting them to palette6 (the 16 console colours in
 // 6-bit levels, see ansi_palette_sequence); the colours as they were come
-// from a round of questions of their own before that (200 ms at most too). The answers decide
+// from a round of questions of their own before that. The answers decide
 // the colour mode (settings.colour AUTO): the palette where it came back as
 // set, else 24-bit where COLORTERM says truecolor or 24bit (or the terminal
 // is one known to take it), else the 256 colours where TERM says so, else

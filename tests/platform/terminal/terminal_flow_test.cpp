@@ -41,7 +41,7 @@ const std::string FRAME_MARK = "\x1b[?25l";  // every frame hides the cursor aga
 // How the test terminal answers the status question.
 struct AnswerPlan {
     bool answers = true;           // false: it never does
-    int delay_ms = 0;              // before the first byte of an answer
+    int delay_ms = 0;              // before the first byte of an answer (the start-up ones too): a round trip
     int per_answer_ms = 0;         // each answer this long after the one before: a slow terminal
     std::vector<size_t> cuts;      // the answer is cut before these byte offsets
     int pause_ms = 0;              // between the pieces
@@ -164,6 +164,8 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     int master = -1;
     pid_t pid = fork_on_pty(FRAME_W, FRAME_H, &master);
     if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);  // without the palette: the 256 colours
+        unsetenv("COLORTERM");
         _exit(flow_child(frames));
     }
     if (pid < 0) {
@@ -244,7 +246,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
             answers.push_back("\x1b[?62;22c");
             scanned_attributes = at + ATTRIBUTES_QUERY.size();
             for (const std::string& answer : answers) {
-                send_at(got, answer.substr(0, plan.start_up_cut ? 1 : answer.size()));
+                send_at(got + std::chrono::milliseconds(plan.delay_ms), answer.substr(0, plan.start_up_cut ? 1 : answer.size()));
                 if (plan.start_up_cut) {
                     send_at(last_due + std::chrono::milliseconds(plan.pause_ms), answer.substr(1));
                 }
@@ -427,4 +429,22 @@ TEST(TerminalFlow, FramesWaitForLateAnswersNotForSilence)
     const size_t asked = stopped.count_between(4500, end_ms, STATUS_QUESTION);
     EXPECT_GE(asked, 1u) << "never asked again";
     EXPECT_LE(asked, 3u) << "asked with every frame";
+}
+
+// A long link: the start-up answers come a round trip late, up to 0.7 s,
+// and the palette is still found set (the frames' white on blue in its
+// codes, not the 256 colours' fallback); Esc still ends the show quickly.
+TEST(TerminalFlow, LongRoundTripStillGetsThePalette)
+{
+    const std::string palette_sgr = "\x1b[97;44m";
+    for (int round_trip_ms : {0, 300, 700}) {
+        SCOPED_TRACE("round trip " + std::to_string(round_trip_ms) + " ms");
+        AnswerPlan plan;
+        plan.delay_ms = round_trip_ms;
+        FlowRun run = run_flow(400, plan, {{2500, "\x1b"}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(palette_sgr), std::string::npos) << "not the palette";
+        EXPECT_EQ(run.out.find("\x1b[38;5;"), std::string::npos) << "the 256 colours";
+        EXPECT_LT(run.typed_to_leave_ms, 500 + round_trip_ms / 2.0) << "the screen given back late";
+    }
 }
