@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 
 #include "platform/terminal/terminal_identity.h"
+#include "platform/terminal/terminal_setup.h"
 #include "platform/terminal/terminal_shared.h"
 
 // Start-up questions: the first round waits up to QUERY_WAIT_MAX_NS for
@@ -36,9 +37,6 @@ constexpr const char* ATTRIBUTES_QUERY = "\x1b[c";
 // attributes, asked right before the device attributes; a round that asks
 // them ends once both attributes came (or at its time limit).
 constexpr const char* IDENTITY_QUERIES = "\x1b[>0q\x1b[>c";
-// Device attributes of class 6 (a plain VT102: st, which logs the title
-// stack codes as unknown) or none at all: the title is left alone.
-constexpr int VT102_CLASS = 6;
 constexpr const char* COLOUR_NOTICE =
     "tavrin: this terminal kept its own 16 colours, so the picture's colours were only "
     "approximate (try --color 256 or --color rgb)";
@@ -112,14 +110,6 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
             give_up = now + rest < last_chance ? now + rest : last_chance;
         }
     }
-    // 1 set, 2 reset: the terminal knows the mode. 0 is "not recognised", 3
-    // and 4 "permanently" set or reset: nothing to switch.
-    g_sync = replies.sync_mode == 1 || replies.sync_mode == 2;
-    bool plausible = replies.cell_w > 0 && replies.cell_w <= 1000 && replies.cell_h > 0 &&
-                     replies.cell_h <= 1000;
-    g_cell_w = plausible ? replies.cell_w : 0;
-    g_cell_h = plausible ? replies.cell_h : 0;
-    present_cell_answer(g_cell_w, g_cell_h);
 }
 
 // "ESC ] 4 ; n ; ? BEL" for the 16 entries. BEL, not ST: urxvt ends its
@@ -134,89 +124,33 @@ static size_t append_colour_questions(char* buffer, size_t used, size_t cap)
     return used;
 }
 
-// The colour mode the choice and the answers decide.
-static ColourMode decide_colour_mode(ColourChoice choice, const AnswerReader& answers, bool console,
-                                     bool truecolor, const char* colorterm,
-                                     const int32_t palette6[16][3])
-{
-    switch (choice) {
-    case ColourChoice::AUTO: {
-        if (console) {
-            return ColourMode::PALETTE;  // set with its own codes, which it never answers for
-        }
-        int set_rgb[PALETTE_ENTRIES][3];
-        for (int ansi = 0; ansi < PALETTE_ENTRIES; ++ansi) {
-            ansi_console_rgb(palette6, console_to_ansi_colour(ansi), set_rgb[ansi]);
-        }
-        return choose_colour_mode(check_palette(answers, set_rgb), truecolor,
-                                  env_says_256(std::getenv("TERM"), colorterm));
-    }
-    case ColourChoice::PALETTE:
-        return ColourMode::PALETTE;
-    case ColourChoice::RGB:
-        return ColourMode::RGB;
-    case ColourChoice::CUBE256:
-        return ColourMode::CUBE256;
-    case ColourChoice::ANSI16:
-        return ColourMode::ANSI16;
-    }
-    return ColourMode::PALETTE;
-}
-
-static bool any_colour_answered(const AnswerReader& answers)
-{
-    for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
-        if (answers.answers[entry] > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// What to ask, and what the answers decide: who the terminal is, the colour
-// mode, the palette's originals, the shades, the title. Sets the pen's
-// escape strings for the mode.
+// Asks what plan_startup says, in one or two rounds, and takes on what
+// decide_setup makes of the answers: the pen's escape strings for the
+// colour mode, what the session gives back at exit, the title.
 static void settle_terminal(const int32_t palette6[16][3], bool window_says_cells)
 {
-    const char* colorterm = std::getenv("COLORTERM");
-    const bool env_truecolor = env_says_truecolor(colorterm);
-    const ShadeChoice shades = g_settings.shades;
-    ColourChoice choice = g_settings.colour;
-    if (choice == ColourChoice::AUTO && shades == ShadeChoice::BLEND && env_truecolor) {
-        choice = ColourChoice::RGB;  // blended shades need 24-bit colour: no palette at all
-    }
-    const bool use_palette = choice == ColourChoice::AUTO || choice == ColourChoice::PALETTE;
-    TerminalKind kind = terminal_kind_from_term(std::getenv("TERM"));
-    // Its name and secondary attributes matter only for blending, and only
-    // where 24-bit colour may be used.
-    const bool ask_identity = kind == TerminalKind::OTHER && shades == ShadeChoice::AUTO &&
-                              (use_palette || choice == ColourChoice::RGB);
-
+    const StartupPlan plan = plan_startup(g_settings, std::getenv("TERM"), std::getenv("COLORTERM"));
+    StartupAnswers recorded;
     // The originals first, in a round of their own: some terminals (alacritty)
     // answer every question of a write with the colours as they are once the
     // whole write is done, so a question sent with the palette would come back
-    // as set. The Linux console answers no colour question (it prints them).
-    AnswerReader originals;
-    const bool ask_originals = use_palette && kind != TerminalKind::LINUX_CONSOLE;
-    if (ask_originals) {
+    // as set.
+    if (plan.ask_originals) {
         char first[ANSI_PALETTE_MAX_BYTES + 64];
         size_t first_len = append_colour_questions(first, 0, sizeof first);
-        if (ask_identity) {
+        if (plan.ask_identity) {
             first_len = tty_append(first, first_len, sizeof first, IDENTITY_QUERIES);
         }
         first_len = tty_append(first, first_len, sizeof first, ATTRIBUTES_QUERY);
-        ask_terminal(first, first_len, &originals, ask_identity);
-        if (kind == TerminalKind::OTHER) {
-            kind = terminal_kind_from_answers(originals, any_colour_answered(originals));
-        }
+        ask_terminal(first, first_len, &recorded.originals, plan.ask_identity);
     }
-    const bool console = kind == TerminalKind::LINUX_CONSOLE;
-    const bool check_back = choice == ColourChoice::AUTO && !console;
+    const bool console = kind_after_originals(plan, recorded.originals) == TerminalKind::LINUX_CONSOLE;
+    const bool check_back = plan.choice == ColourChoice::AUTO && !console;
     // The palette, the colour questions again, three more questions.
     char questions[2 * ANSI_PALETTE_MAX_BYTES + 128];
     const size_t cap = sizeof questions;
     size_t n = 0;
-    if (use_palette) {
+    if (plan.use_palette) {
         char palette[ANSI_PALETTE_MAX_BYTES];
         size_t palette_len = console ? linux_palette_sequence(palette6, palette)
                                      : ansi_palette_sequence(palette6, palette);
@@ -225,7 +159,7 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
             n = append_colour_questions(questions, n, cap);  // did it take?
         }
     }
-    const bool identity_now = ask_identity && !ask_originals;
+    const bool identity_now = plan.ask_identity && !plan.ask_originals;
     if (identity_now) {
         n = tty_append(questions, n, cap, IDENTITY_QUERIES);
     }
@@ -234,34 +168,32 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
         n = tty_append(questions, n, cap, CELL_QUERY);
     }
     n = tty_append(questions, n, cap, ATTRIBUTES_QUERY);
+    // From here on, a quit gives the palette back (to the originals asked so far).
+    TerminalSetup early;
+    early.palette_set = plan.use_palette;
+    early.linux_palette = console;
     for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
-        g_original_known[entry] = ask_originals && originals.answers[entry] > 0;
-        std::memcpy(g_original_colours[entry], originals.colour[0][entry], sizeof g_original_colours[entry]);
+        early.original_known[entry] = plan.ask_originals && recorded.originals.answers[entry] > 0;
+        std::memcpy(early.original_colours[entry], recorded.originals.colour[0][entry],
+                    sizeof early.original_colours[entry]);
     }
-    g_palette_set = use_palette;
-    g_linux_palette = console;
-    rebuild_terminal_bytes(palette6, false);  // from here on, a quit gives the palette back
-    AnswerReader answers;
-    ask_terminal(questions, n, &answers, identity_now);
-    if (identity_now && kind == TerminalKind::OTHER) {
-        kind = terminal_kind_from_answers(answers, true);
-    }
+    g_setup = early;
+    rebuild_terminal_bytes(palette6, false);
+    ask_terminal(questions, n, &recorded.answers, identity_now);
+    recorded.replies = keys_replies();
 
-    const TerminalIdentity identity = terminal_identity(kind);
-    g_colour_mode = decide_colour_mode(choice, answers, console, env_truecolor || identity.takes_rgb,
-                                       colorterm, palette6);
-    // Blended shades are 24-bit colours: in the palette mode the solid cells
-    // keep their short codes and only the shade cells go out in 24-bit.
-    const bool takes_rgb = identity.takes_rgb || env_truecolor || choice == ColourChoice::RGB;
-    const bool wanted =
-        shades == ShadeChoice::BLEND || (shades == ShadeChoice::AUTO && identity.font_shades && takes_rgb);
-    g_blended = wanted && (g_colour_mode == ColourMode::RGB || (g_colour_mode == ColourMode::PALETTE && takes_rgb));
+    const TerminalSetup setup = decide_setup(plan, recorded, palette6);
+    g_sync = setup.sync;
+    g_cell_w = setup.cell_w;
+    g_cell_h = setup.cell_h;
+    present_cell_answer(g_cell_w, g_cell_h);
+    g_colour_mode = setup.colour_mode;
+    g_blended = setup.blended;
     ansi_build_colours(&g_colours, g_colour_mode, palette6, g_blended);
     present_use(&g_colours, g_sync != 0);
-
-    g_title_set = answers.attributes_class >= 0 && answers.attributes_class != VT102_CLASS;
+    g_setup = setup;
     rebuild_terminal_bytes(palette6, g_colour_mode == ColourMode::PALETTE);
-    if (g_title_set) {
+    if (g_setup.title_set) {
         char title[128];
         int len = std::snprintf(title, sizeof title, "\x1b[22;0t\x1b]0;%s\x1b\\", TITLE);
         tty_write_all(title, static_cast<size_t>(len), tty_now_ns() + RESTORE_WAIT_NS);

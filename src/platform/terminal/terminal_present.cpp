@@ -13,6 +13,10 @@
 
 #include <sys/ioctl.h>
 
+// A frame's rest is waited for this long at most before the next: a
+// terminal that reads a moment late still gets every frame.
+constexpr int64_t PRESENT_REST_WAIT_NS = 4000000;
+
 static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;
 static AnsiScreen g_screen;
@@ -126,7 +130,7 @@ bool console_ready()
         return false;
     }
     keys_take_waiting();  // the answers that came since the last poll_keys
-    if (!send_rest()) {
+    if (!present_finish(tty_now_ns() + PRESENT_REST_WAIT_NS, 0)) {
         return false;  // the last frame is still going out
     }
     return !keys_escape_waiting() && flow_may_send(tty_now_ns());

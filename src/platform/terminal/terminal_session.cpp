@@ -52,11 +52,7 @@ int g_in_fd = TTY_IN;
 int g_out_fd = TTY_OUT;
 
 ConsoleSettings g_settings;
-bool g_palette_set = false;
-bool g_linux_palette = false;
-bool g_title_set = false;
-uint16_t g_original_colours[PALETTE_ENTRIES][3];
-bool g_original_known[PALETTE_ENTRIES];
+TerminalSetup g_setup;
 
 // Async-signal-safe: only write() of precomputed bytes, poll and termios
 // calls. A frame still going out is cancelled (CAN ends the escape sequence
@@ -172,7 +168,7 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 {
     size_t n = 0;
     const size_t cap = sizeof g_enter_bytes;
-    if (g_title_set) {
+    if (g_setup.title_set) {
         char title[128];
         std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
         n = tty_append(g_enter_bytes, n, cap, "\x1b[22;0t");  // push the title
@@ -183,7 +179,7 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
     n = tty_append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
     if (with_palette) {
         char palette[ANSI_PALETTE_MAX_BYTES];
-        size_t palette_len = g_linux_palette ? linux_palette_sequence(palette6, palette)
+        size_t palette_len = g_setup.linux_palette ? linux_palette_sequence(palette6, palette)
                                              : ansi_palette_sequence(palette6, palette);
         n = tty_append(g_enter_bytes, n, cap, palette, palette_len);
     }
@@ -204,14 +200,14 @@ static void build_leave_bytes()
     size_t n = 0;
     const size_t cap = sizeof g_leave_bytes;
     n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
-    if (g_palette_set && g_linux_palette) {
+    if (g_setup.palette_set && g_setup.linux_palette) {
         n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);  // the console's colours, which it never told
-    } else if (g_palette_set) {
+    } else if (g_setup.palette_set) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
         for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
             char text[48];
-            const uint16_t* c = g_original_colours[entry];
-            if (g_original_known[entry]) {
+            const uint16_t* c = g_setup.original_colours[entry];
+            if (g_setup.original_known[entry]) {
                 std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", entry, c[0],
                               c[1], c[2]);
             } else {
@@ -223,7 +219,7 @@ static void build_leave_bytes()
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?7h");
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?25h");
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?1049l");
-    if (g_title_set) {
+    if (g_setup.title_set) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b[23;0t");  // pop the title
     }
     if (g_settings.resize && g_original_rows > 0 && g_original_cols > 0 &&
@@ -287,9 +283,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
 
     g_original_rows = rows;
     g_original_cols = cols;
-    g_palette_set = false;
-    g_linux_palette = false;
-    g_title_set = false;
+    g_setup = TerminalSetup{};
     build_enter_bytes(palette6, false);
     build_leave_bytes();
     std::fflush(stdout);

@@ -15,6 +15,7 @@
 #include "platform/terminal/console_answers.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_setup.h"
 
 constexpr int TTY_IN = 0;
 constexpr int TTY_OUT = 1;
@@ -45,13 +46,10 @@ extern volatile sig_atomic_t g_left_whole;  // the terminal took all of the last
 extern int g_in_fd;
 extern int g_out_fd;
 
-// What the session gives back at exit, as the start-up answers decided it.
+// The settings asked for, and what the start-up answers decided: among it
+// what the session gives back at exit.
 extern ConsoleSettings g_settings;
-extern bool g_palette_set;   // the palette was changed: it is given back at exit
-extern bool g_linux_palette; // ... with the Linux console's own codes (ESC ] P, ESC ] R)
-extern bool g_title_set;     // the title was pushed and set: it is popped at exit
-extern uint16_t g_original_colours[PALETTE_ENTRIES][3];  // as the terminal answered
-extern bool g_original_known[PALETTE_ENTRIES];
+extern TerminalSetup g_setup;
 
 // Session (terminal_session.cpp). Async-signal-safe where marked in the file.
 int64_t tty_now_ns();

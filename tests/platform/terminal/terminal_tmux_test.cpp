@@ -731,13 +731,15 @@ TEST(TerminalPty, KeysAndSignalsGetThroughToAShowWhoseTerminalStoppedReading)
         int sig;
         bool read_again;  // the terminal reads again right after the key or signal
         int status;       // -1: the show goes on (a stop), Esc ends it later
-        bool cancelled;   // CAN right before the leave bytes
+        // CAN right before the leave bytes: 1 always, 0 never (the frame was
+        // finished), -1 either (the frame may go out whole before the quit is seen).
+        int cancelled;
     } cases[] = {
-        {"Esc, never read again", "\x1b", 0, false, 0, false},
-        {"q, never read again", "q", 0, false, 0, false},
-        {"Esc, read again at once", "\x1b", 0, true, 0, false},
-        {"SIGTERM, read again at once", "", SIGTERM, true, 1, true},
-        {"SIGTSTP, read again at once", "", SIGTSTP, true, -1, true},
+        {"Esc, never read again", "\x1b", 0, false, 0, 0},
+        {"q, never read again", "q", 0, false, 0, 0},
+        {"Esc, read again at once", "\x1b", 0, true, 0, 0},
+        {"SIGTERM, read again at once", "", SIGTERM, true, 1, -1},
+        {"SIGTSTP, read again at once", "", SIGTSTP, true, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -812,8 +814,11 @@ TEST(TerminalPty, KeysAndSignalsGetThroughToAShowWhoseTerminalStoppedReading)
         const std::string leave = leave_unanswered();
         const size_t first_leave = out.find(leave, stalled_at > 64 ? stalled_at - 64 : 0);
         ASSERT_NE(first_leave, std::string::npos) << "the leave bytes never came whole";
-        EXPECT_EQ(first_leave > 0 && out[first_leave - 1] == '\x18', c.cancelled)
-            << "before the leave bytes: " << out.substr(first_leave > 40 ? first_leave - 40 : 0, 40);
+        const bool can = first_leave > 0 && out[first_leave - 1] == '\x18';
+        if (c.cancelled >= 0) {
+            EXPECT_EQ(can, c.cancelled == 1)
+                << "before the leave bytes: " << out.substr(first_leave > 40 ? first_leave - 40 : 0, 40);
+        }
         EXPECT_EQ(out.substr(out.size() - leave.size()), leave) << "the leave bytes last";
         if (c.status < 0) {
             // Back on the show's screen: a new frame from its start, nothing of the cut one.
