@@ -181,6 +181,9 @@ static void settle_terminal(const int32_t palette6[16][3], bool window_says_cell
     rebuild_terminal_bytes(palette6, false);
     ask_terminal(questions, n, &recorded.answers, identity_now);
     recorded.replies = keys_replies();
+    if (g_round_trip_ns == 0 && !any_answer(recorded.answers, recorded.replies)) {
+        keys_answers_not_owed();  // it answered nothing in time: none is waited for later
+    }
 
     const TerminalSetup setup = decide_setup(plan, recorded, palette6);
     g_sync = setup.sync;

@@ -134,6 +134,11 @@ void keys_asked_attributes()
     g_asked_ns = tty_now_ns();
 }
 
+void keys_answers_not_owed()
+{
+    g_attributes_asked = g_decoder.attribute_answers;
+}
+
 // Start-up answers still on their way: see START_UP_ANSWERS_WAIT_NS.
 static bool start_up_answers_due()
 {

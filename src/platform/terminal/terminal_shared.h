@@ -97,6 +97,7 @@ void keys_new_round();  // forgets the replies of an earlier round of questions
 // The device attributes were just asked (after the other start-up questions):
 // until they come, an ESC may begin a late answer.
 void keys_asked_attributes();
+void keys_answers_not_owed();  // the terminal answered no start-up question: none is late
 // Takes what input is waiting (answers counted at once), its keys kept for the next poll_keys.
 void keys_take_waiting();
 // True while an ESC waits for the rest of a status answer that may have been cut after it.
