@@ -20,12 +20,14 @@
 #include "platform/terminal/terminal_setup.h"
 #include "platform/terminal/terminal_shared.h"
 
-// Start-up questions: the first round waits up to QUERY_WAIT_MAX_NS for
-// the first answer, which measures the round trip; every round then waits
-// for the rest twice that, QUERY_WAIT_NS at least, QUERY_WAIT_MAX_NS at most
-// from its questions (so a long link still gets the palette). Answers later
-// than that are swallowed as sequences.
+// Start-up questions: the first round waits up to QUERY_FIRST_WAIT_NS for
+// the first answer, which measures the round trip (a terminal that answers
+// nothing costs no more than that); every round then waits for the rest
+// twice that, QUERY_WAIT_NS at least, QUERY_WAIT_MAX_NS at most from its
+// questions (so a long link still gets the palette). Answers later than
+// that are swallowed as sequences.
 constexpr int64_t QUERY_WAIT_NS = 200000000;
+constexpr int64_t QUERY_FIRST_WAIT_NS = 600000000;
 constexpr int64_t QUERY_WAIT_MAX_NS = 1500000000;
 // Mode 2026 (synchronized update), the cell size in pixels where the window
 // does not say it, and the primary device attributes last: nearly every
@@ -70,7 +72,7 @@ static void ask_terminal(const char* questions, size_t questions_len, AnswerRead
 {
     const int64_t sent = tty_now_ns();
     const int64_t last_chance = sent + QUERY_WAIT_MAX_NS;
-    int64_t give_up = last_chance;  // the first round: until the first answer
+    int64_t give_up = sent + QUERY_FIRST_WAIT_NS;  // the first round: until the first answer
     if (g_round_trip_ns >= 0) {
         const int64_t wait = 2 * g_round_trip_ns > QUERY_WAIT_NS ? 2 * g_round_trip_ns : QUERY_WAIT_NS;
         give_up = sent + (wait < QUERY_WAIT_MAX_NS ? wait : QUERY_WAIT_MAX_NS);

@@ -32,7 +32,7 @@ struct ConsoleSettings {
 
 // Switches the terminal to the show's screen and asks it (waiting for the
 // answers as long as the first one's round trip says: twice that, 200 ms at
-// least, 1.5 s at most, and up to 1.5 s for the first one) whether it knows
+// least, 1.5 s at most, and up to 0.6 s for the first one) whether it knows
 // synchronized updates (mode 2026; the codes are sent only then), its cell size in pixels (unless the window says), its device
 // attributes (asked last) and, where the palette is used, the colours of
 // entries 0-15 after setting them to palette6 (the 16 console colours in

@@ -13,9 +13,11 @@
 
 #include <sys/ioctl.h>
 
-// A frame's rest is waited for this long at most before the next: a
-// terminal that reads a moment late still gets every frame.
-constexpr int64_t PRESENT_REST_WAIT_NS = 4000000;
+// A frame's rest is waited for this long at most before the next (about a
+// frame at 60 a second): a terminal that reads a moment late still gets
+// every frame, and one that reads slowly paces the frame loop, which then
+// draws no frames only to skip them, while the keys are still read each turn.
+constexpr int64_t PRESENT_REST_WAIT_NS = 16000000;
 
 static ConsoleGeometry g_geometry = {FRAME_W, FRAME_H, 0, 0};
 static bool g_notice_shown = false;

@@ -431,13 +431,13 @@ TEST(TerminalFlow, FramesWaitForLateAnswersNotForSilence)
     EXPECT_LE(asked, 3u) << "asked with every frame";
 }
 
-// A long link: the start-up answers come a round trip late, up to 0.7 s,
+// A long link: the start-up answers come a round trip late, up to 0.5 s,
 // and the palette is still found set (the frames' white on blue in its
 // codes, not the 256 colours' fallback); Esc still ends the show quickly.
 TEST(TerminalFlow, LongRoundTripStillGetsThePalette)
 {
     const std::string palette_sgr = "\x1b[97;44m";
-    for (int round_trip_ms : {0, 300, 700}) {
+    for (int round_trip_ms : {0, 300, 500}) {
         SCOPED_TRACE("round trip " + std::to_string(round_trip_ms) + " ms");
         AnswerPlan plan;
         plan.delay_ms = round_trip_ms;
