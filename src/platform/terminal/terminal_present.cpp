@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include <poll.h>
 #include <sys/ioctl.h>
 
 // A frame's rest is waited for this long at most before the next (about a
@@ -118,10 +119,25 @@ static void send_frame(size_t n)
 
 bool present_finish(int64_t give_up_ns, int64_t stall_ns)
 {
-    if (g_out_sent < g_out_len && g_torn) {
-        g_out_sent += tty_write_all(g_out + g_out_sent, g_out_len - g_out_sent, give_up_ns, stall_ns);
+    // A piece at a time, looking at g_torn before each: a stop that comes
+    // while this waits cancels the frame, and its rest must not follow the
+    // bytes that enter the show's screen again.
+    int64_t stalled_at = stall_ns > 0 ? tty_now_ns() + stall_ns : give_up_ns;
+    size_t taken = g_out_sent;
+    while (!send_rest()) {
+        const int64_t now = tty_now_ns();
+        if (stall_ns > 0 && g_out_sent != taken) {
+            taken = g_out_sent;
+            stalled_at = now + stall_ns;  // it took some: not stalled yet
+        }
+        const int64_t until = stalled_at < give_up_ns ? stalled_at : give_up_ns;
+        if (now >= until) {
+            return false;
+        }
+        pollfd p = {g_out_fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>((until - now) / 1000000) + 1);
     }
-    return send_rest();
+    return true;
 }
 
 bool console_ready()
