@@ -35,6 +35,7 @@ static void note_reply(KeyDecoder* d, uint8_t final_byte)
         d->replies.cell_w = p[2];
     } else if (final_byte == 'c' && d->csi_private && d->csi_intermediate == 0) {
         d->replies.device_attributes = true;
+        d->attribute_answers += 1;
     } else if (final_byte == 'n' && !d->csi_private && d->csi_intermediate == 0 && d->csi_count == 1 &&
                (p[0] == 0 || p[0] == 3)) {
         d->status_answers += 1;
@@ -171,6 +172,8 @@ int decode_key_byte(KeyDecoder* d, uint8_t b)
     case KeyState::STRING_ESCAPE:
         if (b == '\\') {
             d->state = KeyState::GROUND;  // ST
+        } else if (b == ESC) {
+            d->state = KeyState::ESCAPE;  // a string ended by a bare ESC, and the next sequence begins
         } else {
             d->state = KeyState::ESCAPE;  // the string ended at that ESC, which starts a sequence
             escape_byte(d, b);
@@ -199,7 +202,9 @@ bool key_decoder_in_sequence(const KeyDecoder& d)
     return d.state != KeyState::GROUND && !key_decoder_escape_pending(d);
 }
 
-void key_decoder_drop_sequence(KeyDecoder* d)
+int key_decoder_drop_sequence(KeyDecoder* d)
 {
+    const bool after_escape = d->state == KeyState::CSI && d->csi_after_escape;
     d->state = KeyState::GROUND;
+    return after_escape ? KEY_ESCAPE : KEY_NONE;
 }

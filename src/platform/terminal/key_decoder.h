@@ -54,6 +54,8 @@ struct KeyDecoder {
     // Answers to the device status question (CSI 0 n, or 3 n: "not ok", still
     // an answer) since the decoder started; wraps, only differences count.
     uint32_t status_answers = 0;
+    // Primary device attributes (CSI ? ... c) since the decoder started; wraps.
+    uint32_t attribute_answers = 0;
 };
 
 // Takes the next byte. Returns the key it completes (0..255, Esc as 27) or
@@ -72,5 +74,6 @@ bool key_decoder_escape_pending(const KeyDecoder& decoder);
 // True while the decoder is inside a sequence other than a lone ESC.
 bool key_decoder_in_sequence(const KeyDecoder& decoder);
 
-// Drops an unfinished sequence whose rest never came.
-void key_decoder_drop_sequence(KeyDecoder* decoder);
+// Drops an unfinished sequence whose rest never came. Returns KEY_ESCAPE
+// when it began ESC ESC [ (the Esc key, then a reply cut on its way), else KEY_NONE.
+int key_decoder_drop_sequence(KeyDecoder* decoder);

@@ -30,13 +30,14 @@ struct ConsoleSettings {
     bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
 };
 
-// Switches the terminal to the show's screen and asks it, waiting 200 ms at
-// most, whether it knows synchronized updates (mode 2026; the codes are sent
-// only then), its cell size in pixels (unless the window says), its device
+// Switches the terminal to the show's screen and asks it (waiting for the
+// answers as long as the first one's round trip says: twice that, 200 ms at
+// least, 1.5 s at most, and up to 0.6 s for the first one) whether it knows
+// synchronized updates (mode 2026; the codes are sent only then), its cell size in pixels (unless the window says), its device
 // attributes (asked last) and, where the palette is used, the colours of
 // entries 0-15 after setting them to palette6 (the 16 console colours in
 // 6-bit levels, see ansi_palette_sequence); the colours as they were come
-// from a round of questions of their own before that (200 ms at most too). The answers decide
+// from a round of questions of their own before that. The answers decide
 // the colour mode (settings.colour AUTO): the palette where it came back as
 // set, else 24-bit where COLORTERM says truecolor or 24bit (or the terminal
 // is one known to take it), else the 256 colours where TERM says so, else
@@ -57,7 +58,8 @@ bool open_console(const int32_t palette6[16][3], std::string* error,
 ColourMode console_colour_mode();
 
 // One line for after the show when the colours were only approximate (the
-// terminal kept its own 16 colours and said nothing of more); null otherwise.
+// terminal kept its own 16 colours and said nothing of more); null otherwise,
+// and null when the terminal stopped reading before the show gave it back.
 const char* console_colour_notice();
 
 // Whether shade cells go out blended since open_console.
@@ -80,8 +82,9 @@ bool console_geometry(ConsoleGeometry* out);
 // each frame (CSI 5 n) has been unanswered for longer than a budget (0.2 s,
 // or the quickest answer seen plus 0.1 s), or more bytes are unanswered than
 // the link, at the rate the answers show, takes in the quickest round trip
-// plus 0.1 s. A terminal that has never answered is never behind, and after
-// 2 s of silence is no longer asked.
+// plus 0.1 s. A terminal that has never answered is never behind; one that
+// has not answered for 2 s (never, or no more) is no longer waited for, and
+// is asked again every 2 s whether it answers again.
 bool console_ready();
 
 // Shows a w x h block of cells (row stride in cells; w <= 160, h <= 50) with
@@ -97,8 +100,9 @@ void present_cells(const Cell* cells, int w, int h, int stride, int left, int to
 // nothing again until the window changes or a picture was shown.
 void present_notice(const char* text);
 
-// Takes all input that is waiting (64 KiB at most a call, so a flood cannot
-// hold a frame up) and returns how many keys it held; *stop is set when one
+// Takes all input that is waiting (a flood past 64 KiB, a paste, for up to
+// 50 ms more a call as the terminal sends it, so it is taken in quickly and
+// still cannot hold the picture up) and returns how many keys it held; *stop is set when one
 // of them ends the show (Esc, q, Q: is_stop_key). Cursor and function keys,
 // mouse and focus reports and terminal replies of any length are no keys.
 // Waits only after an ESC at the end of the input, 10 ms at most, to tell

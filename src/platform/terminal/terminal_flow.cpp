@@ -5,8 +5,10 @@
 // the oldest question unanswered for longer than a budget, and more bytes in
 // flight than the link took in the quickest round trip plus FLOW_QUEUE_NS
 // (the link's rate measured from the answers). Until the first answer
-// nothing is held back, and a terminal that has not answered after
-// FLOW_SILENT_NS is not asked again: today's behaviour, one frame per turn.
+// nothing is held back, and a terminal that has not answered for
+// FLOW_SILENT_NS (never, or no more) is no longer waited for: every frame
+// goes out, and only one question every FLOW_RETRY_NS asks whether it
+// answers again.
 // Owns the questions in flight. Times in ns of CLOCK_MONOTONIC, bytes counted
 // from the start.
 #include "platform/terminal/terminal_shared.h"
@@ -24,8 +26,10 @@ constexpr int64_t FLOW_QUEUE_NS = 100000000;
 constexpr int FLOW_RATE_ANSWERS = 16;
 static_assert((FLOW_RATE_ANSWERS & (FLOW_RATE_ANSWERS - 1)) == 0, "a power of two");
 constexpr int64_t FLOW_RATE_SPAN_NS = 100000000;
-// A terminal that has not answered this long after the first question never will.
+// A terminal that has not answered this long (after the first question, or
+// after its last answer) is silent: it is asked again only after FLOW_RETRY_NS.
 constexpr int64_t FLOW_SILENT_NS = 2000000000;
+constexpr int64_t FLOW_RETRY_NS = 2000000000;
 // An answer this overdue (and four budgets) is taken as lost (input flushed,
 // a reply garbled): the questions in flight are forgotten, frames go out again.
 constexpr int64_t FLOW_LOST_NS = 1500000000;
@@ -40,8 +44,10 @@ static int g_oldest = 0;             // ring index of the oldest question in fli
 static int g_in_flight = 0;
 static uint32_t g_answers_seen = 0;  // the decoder's answer count as last taken
 static bool g_answered = false;      // the terminal has answered at least once
-static bool g_silent = false;        // it never did: no more questions
+static bool g_silent = false;        // it does not answer: frames go out unasked, but for a retry
+static int64_t g_retry_ns = 0;       // when a silent terminal is asked again
 static int64_t g_first_asked_ns = 0;
+static int64_t g_last_answer_ns = 0;
 static int64_t g_quickest_ns = 0;    // the shortest round trip seen, 0: none yet
 static uint64_t g_sent_bytes = 0;    // every frame's bytes
 static uint64_t g_taken_bytes = 0;   // the bytes the terminal has answered for
@@ -64,7 +70,9 @@ void flow_start(uint32_t answers_so_far)
     g_answers_seen = answers_so_far;
     g_answered = false;
     g_silent = false;
+    g_retry_ns = 0;
     g_first_asked_ns = 0;
+    g_last_answer_ns = 0;
     g_quickest_ns = 0;
     g_sent_bytes = 0;
     forget_questions();
@@ -90,6 +98,13 @@ static uint64_t taken_per_second()
     return (g_answer_bytes[newest] - g_answer_bytes[oldest]) * 1000000000u / static_cast<uint64_t>(span);
 }
 
+static void go_silent(int64_t now_ns)
+{
+    g_silent = true;
+    g_retry_ns = now_ns + FLOW_RETRY_NS;
+    forget_questions();
+}
+
 bool flow_may_send(int64_t now_ns)
 {
     if (g_in_flight == 0 || g_silent) {
@@ -98,9 +113,12 @@ bool flow_may_send(int64_t now_ns)
     const int64_t waited = now_ns - g_questions[g_oldest].asked_ns;
     if (!g_answered) {
         if (now_ns - g_first_asked_ns > FLOW_SILENT_NS) {
-            g_silent = true;
-            forget_questions();
+            go_silent(now_ns);
         }
+        return true;
+    }
+    if (now_ns - g_last_answer_ns > FLOW_SILENT_NS && waited > FLOW_BEHIND_MAX_NS) {
+        go_silent(now_ns);  // it answered, and stopped: as for one that never did
         return true;
     }
     int64_t budget = FLOW_BEHIND_MAX_NS;
@@ -122,7 +140,12 @@ bool flow_may_send(int64_t now_ns)
 
 bool flow_frame(int64_t now_ns, size_t frame_bytes)
 {
-    const bool ask = !g_silent && g_in_flight < FLOW_RING;
+    const bool retry = g_silent && now_ns >= g_retry_ns;
+    if (retry) {
+        forget_questions();  // the last retry, unanswered
+        g_retry_ns = now_ns + FLOW_RETRY_NS;
+    }
+    const bool ask = retry || (!g_silent && g_in_flight < FLOW_RING);
     g_sent_bytes += frame_bytes + (ask ? STATUS_QUESTION_LEN : 0);
     if (!ask) {
         return false;
@@ -141,6 +164,8 @@ void flow_answered(uint32_t answers, int64_t now_ns)
     g_answers_seen = answers;
     for (; fresh > 0; --fresh) {
         g_answered = true;
+        g_silent = false;  // it answers (again)
+        g_last_answer_ns = now_ns;
         if (g_in_flight == 0) {
             continue;  // the answer to a question forgotten as lost
         }

@@ -27,6 +27,8 @@
 constexpr const char* SYNC_END = "\x1b[?2026l";
 constexpr const char* CANCEL = "\x18";  // CAN: ends an escape sequence a cut-off frame left open
 constexpr int64_t ANSWERS_WAIT_NS = 1000000000;  // status answers still coming at the end
+// A terminal that takes none of the leave bytes for this long has stopped reading.
+constexpr int64_t LEAVE_STALL_NS = 250000000;
 
 static termios g_saved_termios;
 static termios g_raw_termios;
@@ -44,20 +46,21 @@ volatile sig_atomic_t g_resumed = 0;
 volatile sig_atomic_t g_gone = 0;
 volatile sig_atomic_t g_sync = 0;
 volatile sig_atomic_t g_torn = 0;
+volatile sig_atomic_t g_left_whole = 1;
 
 int g_in_fd = TTY_IN;
 int g_out_fd = TTY_OUT;
 
 ConsoleSettings g_settings;
-bool g_palette_set = false;
-bool g_linux_palette = false;
-bool g_title_set = false;
-uint16_t g_original_colours[PALETTE_ENTRIES][3];
-bool g_original_known[PALETTE_ENTRIES];
+TerminalSetup g_setup;
 
 // Async-signal-safe: only write() of precomputed bytes, poll and termios
-// calls; settle (never from a handler) also waits, after the restore bytes,
-// for the status answers still on their way, so none reaches the shell.
+// calls. A frame still going out is cancelled (CAN ends the escape sequence
+// it cut, and its update is closed); settle (never from a handler) first
+// tries to finish it instead, unless the show is quitting, and waits, after
+// the restore bytes, for the status answers still on their way, so none
+// reaches the shell. A terminal that takes nothing for LEAVE_STALL_NS is not
+// reading: the rest is given up on.
 static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS, bool settle = false)
 {
     if (!g_active) {
@@ -66,16 +69,22 @@ static void leave_terminal(int64_t wait_ns = QUIT_RESTORE_WAIT_NS, bool settle =
     g_active = 0;
     int saved_errno = errno;
     int64_t give_up = tty_now_ns() + wait_ns;
+    int64_t stall = LEAVE_STALL_NS;
+    if (settle && !g_quit && !g_gone && !present_finish(give_up, stall)) {
+        stall = LEAVE_STALL_NS / 5;  // it stopped reading: the leave bytes as far as it takes them at once
+    }
+    char bytes[sizeof g_leave_bytes + 16];
+    size_t n = 0;
     if (g_torn) {
-        // A frame cut off part way: its escape sequence and its update are still open.
         g_torn = 0;
-        tty_write_all(CANCEL, std::strlen(CANCEL), give_up);
+        n = tty_append(bytes, n, sizeof bytes, CANCEL);
         if (g_sync) {
-            tty_write_all(SYNC_END, std::strlen(SYNC_END), give_up);
+            n = tty_append(bytes, n, sizeof bytes, SYNC_END);
         }
     }
-    tty_write_all(g_leave_bytes, g_leave_len, give_up);
-    if (settle) {
+    n = tty_append(bytes, n, sizeof bytes, g_leave_bytes, g_leave_len);
+    g_left_whole = tty_write_all(bytes, n, give_up, stall) == n;
+    if (settle && g_left_whole) {
         const int64_t answers_by = tty_now_ns() + ANSWERS_WAIT_NS;
         keys_await_answers(answers_by < give_up ? answers_by : give_up);
     }
@@ -159,7 +168,7 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
 {
     size_t n = 0;
     const size_t cap = sizeof g_enter_bytes;
-    if (g_title_set) {
+    if (g_setup.title_set) {
         char title[128];
         std::snprintf(title, sizeof title, "\x1b]0;%s\x1b\\", TITLE);
         n = tty_append(g_enter_bytes, n, cap, "\x1b[22;0t");  // push the title
@@ -170,7 +179,7 @@ static void build_enter_bytes(const int32_t palette6[16][3], bool with_palette)
     n = tty_append(g_enter_bytes, n, cap, "\x1b[?7l");     // no wrap at the right edge
     if (with_palette) {
         char palette[ANSI_PALETTE_MAX_BYTES];
-        size_t palette_len = g_linux_palette ? linux_palette_sequence(palette6, palette)
+        size_t palette_len = g_setup.linux_palette ? linux_palette_sequence(palette6, palette)
                                              : ansi_palette_sequence(palette6, palette);
         n = tty_append(g_enter_bytes, n, cap, palette, palette_len);
     }
@@ -190,18 +199,18 @@ static void build_leave_bytes()
 {
     size_t n = 0;
     const size_t cap = sizeof g_leave_bytes;
-    if (g_palette_set && g_linux_palette) {
+    if (g_setup.palette_set && g_setup.linux_palette) {
         // The console's colours, which it never told; before the clear, which
         // the framebuffer console paints in the colours set at the time.
         n = tty_append(g_leave_bytes, n, cap, LINUX_PALETTE_RESET);
     }
     n = tty_append(g_leave_bytes, n, cap, "\x1b[0m\x1b[2J\x1b[H");
-    if (g_palette_set && !g_linux_palette) {
+    if (g_setup.palette_set && !g_setup.linux_palette) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b]104\x1b\\");
         for (int entry = 0; entry < PALETTE_ENTRIES; ++entry) {
             char text[48];
-            const uint16_t* c = g_original_colours[entry];
-            if (g_original_known[entry]) {
+            const uint16_t* c = g_setup.original_colours[entry];
+            if (g_setup.original_known[entry]) {
                 std::snprintf(text, sizeof text, "\x1b]4;%d;rgb:%04x/%04x/%04x\x1b\\", entry, c[0],
                               c[1], c[2]);
             } else {
@@ -213,7 +222,7 @@ static void build_leave_bytes()
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?7h");
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?25h");
     n = tty_append(g_leave_bytes, n, cap, "\x1b[?1049l");
-    if (g_title_set) {
+    if (g_setup.title_set) {
         n = tty_append(g_leave_bytes, n, cap, "\x1b[23;0t");  // pop the title
     }
     if (g_settings.resize && g_original_rows > 0 && g_original_cols > 0 &&
@@ -277,9 +286,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
 
     g_original_rows = rows;
     g_original_cols = cols;
-    g_palette_set = false;
-    g_linux_palette = false;
-    g_title_set = false;
+    g_setup = TerminalSetup{};
     build_enter_bytes(palette6, false);
     build_leave_bytes();
     std::fflush(stdout);
@@ -294,6 +301,7 @@ bool start_session(const int32_t palette6[16][3], int rows, int cols, std::strin
     g_resumed = 0;
     g_gone = 0;
     g_torn = 0;
+    g_left_whole = 1;
     g_sync = 0;
     enter_terminal();
 

@@ -91,6 +91,7 @@ TEST(KeyDecoder, KeysAndSequences)
         {"broken csi ends at a control byte", "\x1b[12\rx", {13, 'x'}, false},
         {"broken ss3 ends at a control byte", "\x1bO\ry", {13, 'y'}, false},
         {"string ended by another sequence", "\x1b]junk q\x1b[Az", {'z'}, false},
+        {"string ended by a bare ESC, then another string", "\x1b]4;1;rgb:0/0/0\x1b\x1b]4;2;rgb:0/0/0\x07z", {'z'}, false},
         {"incomplete csi", "\x1b[1;5", {}, true},
         {"incomplete x10 mouse", "\x1b[M !", {}, true},
         {"incomplete ss3", "\x1bO", {}, true},
@@ -147,6 +148,32 @@ TEST(KeyDecoder, LongUnknownAndBrokenSequencesThenEsc)
         std::vector<int> expected = c.keys_before_esc;
         expected.push_back(ESC_KEY);
         EXPECT_EQ(d.keys, expected);
+    }
+}
+
+// A sequence whose rest never came is dropped; one that began ESC ESC [
+// was the Esc key followed by a reply cut on its way.
+TEST(KeyDecoder, DroppedSequenceGivesBackAnEscBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int dropped;
+    } cases[] = {
+        {"a cut reply", "\x1b[0", KEY_NONE},
+        {"Esc, then a cut reply", "\x1b\x1b[0", ESC_KEY},
+        {"a cut string", "\x1b]4;1;rgb:", KEY_NONE},
+        {"a cut application key", "\x1bO", KEY_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder;
+        for (char b : c.bytes) {
+            EXPECT_EQ(decode_key_byte(&decoder, static_cast<uint8_t>(b)), KEY_NONE);
+        }
+        ASSERT_TRUE(key_decoder_in_sequence(decoder));
+        EXPECT_EQ(key_decoder_drop_sequence(&decoder), c.dropped);
+        EXPECT_EQ(decode_key_byte(&decoder, 'x'), 'x') << "keys count again";
     }
 }
 

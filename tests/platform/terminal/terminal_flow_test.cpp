@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,10 +41,14 @@ const std::string FRAME_MARK = "\x1b[?25l";  // every frame hides the cursor aga
 // How the test terminal answers the status question.
 struct AnswerPlan {
     bool answers = true;           // false: it never does
-    int delay_ms = 0;              // before the first byte of an answer
+    int delay_ms = 0;              // before the first byte of an answer (the start-up ones too): a round trip
     int per_answer_ms = 0;         // each answer this long after the one before: a slow terminal
     std::vector<size_t> cuts;      // the answer is cut before these byte offsets
     int pause_ms = 0;              // between the pieces
+    // The start-up answers (the colours as set, the device attributes) are
+    // cut after their ESC too, with the same pause.
+    bool start_up_cut = false;
+    int stop_after_ms = -1;        // >= 0: no status answer to a question asked after this
 };
 
 // A key typed at at_ms after the start, behind whatever the terminal sends before it.
@@ -55,8 +61,31 @@ struct FlowRun {
     int status = -1;        // the child's exit status
     std::string out;        // all it wrote
     double typed_to_exit_ms = -1;  // from the last typed key written to the child's end
+    double typed_to_leave_ms = -1;  // ... to the leave bytes' arrival (the screen given back)
     size_t frames = 0;      // frames sent after the start-up
     size_t questions = 0;
+    // Each read: where its bytes end in out, and when it came (ms from the start).
+    std::vector<std::pair<size_t, double>> reads;
+
+    // Frames (or status questions, with what = STATUS_QUESTION) that came between from_ms and to_ms.
+    size_t count_between(double from_ms, double to_ms, const std::string& what = "\x1b[?25l") const
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        for (const auto& [at, ms] : reads) {
+            if (ms < from_ms) {
+                begin = at;
+            }
+            if (ms <= to_ms) {
+                end = at;
+            }
+        }
+        size_t n = 0;
+        for (size_t i = out.find(what, begin); i != std::string::npos && i + what.size() <= end; i = out.find(what, i + 1)) {
+            ++n;
+        }
+        return n;
+    }
 };
 
 // Turn t writes the letter 'A' + t % 26 into every 20th cell of the top row,
@@ -135,6 +164,8 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     int master = -1;
     pid_t pid = fork_on_pty(FRAME_W, FRAME_H, &master);
     if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);  // without the palette: the 256 colours
+        unsetenv("COLORTERM");
         _exit(flow_child(frames));
     }
     if (pid < 0) {
@@ -152,12 +183,21 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     size_t scanned_attributes = 0;
     size_t start_up_end = std::string::npos;  // frames counted from the first status question
     Clock::time_point last_typed_at = start;
+    Clock::time_point left_at = start;
     char buffer[65536];
     for (;;) {
         const Clock::time_point now = Clock::now();
         while (next_typed < typed.size() && now >= start + std::chrono::milliseconds(typed[next_typed].at_ms)) {
-            send_at(now, typed[next_typed].bytes);
-            sends.back().second.insert(0, 1, '\0');  // marks a typed key (stripped when written)
+            // The terminal sends the key when it is typed: behind the answer
+            // on its way, ahead of those to come (each piece queued starts
+            // with ESC where an answer starts).
+            auto at = sends.begin();
+            while (at != sends.end() && !(at->second[0] == '\x1b' && at->first >= now)) {
+                ++at;
+            }
+            const Clock::time_point due = at == sends.begin() ? now : std::max(now, std::prev(at)->first);
+            sends.insert(at, {due, '\0' + typed[next_typed].bytes});  // '\0' marks a typed key (stripped when written)
+            last_due = std::max(last_due, due);
             ++next_typed;
         }
         while (!sends.empty() && sends.front().first <= now) {
@@ -184,10 +224,33 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
         }
         run.out.append(buffer, static_cast<size_t>(n));
         const Clock::time_point got = Clock::now();
+        run.reads.emplace_back(run.out.size(), std::chrono::duration<double, std::milli>(got - start).count());
+        if (left_at == start && run.out.find("\x1b[?1049l") != std::string::npos) {
+            left_at = got;
+        }
         for (size_t at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes); at != std::string::npos;
              at = run.out.find(ATTRIBUTES_QUERY, scanned_attributes)) {
+            // The colours asked since the last round, each answered as the show set it.
+            std::vector<std::string> answers;
+            for (size_t q = run.out.find("\x1b]4;", scanned_attributes); q < at; q = run.out.find("\x1b]4;", q + 1)) {
+                const size_t semi = run.out.find(';', q + 4);
+                if (run.out.compare(semi + 1, 1, "?") != 0) {
+                    continue;  // a colour being set
+                }
+                const std::string entry = run.out.substr(q + 4, semi - q - 4);
+                const std::string set = "\x1b]4;" + entry + ";rgb:";
+                const size_t s = run.out.rfind(set, q);
+                const std::string colour = s == std::string::npos ? "00/00/00" : run.out.substr(s + set.size(), 8);
+                answers.push_back("\x1b]4;" + entry + ";rgb:" + colour + "\x07");
+            }
+            answers.push_back("\x1b[?62;22c");
             scanned_attributes = at + ATTRIBUTES_QUERY.size();
-            send_at(got, "\x1b[?62;22c");
+            for (const std::string& answer : answers) {
+                send_at(got + std::chrono::milliseconds(plan.delay_ms), answer.substr(0, plan.start_up_cut ? 1 : answer.size()));
+                if (plan.start_up_cut) {
+                    send_at(last_due + std::chrono::milliseconds(plan.pause_ms), answer.substr(1));
+                }
+            }
         }
         for (size_t at = run.out.find(STATUS_QUESTION, scanned_questions); at != std::string::npos;
              at = run.out.find(STATUS_QUESTION, scanned_questions)) {
@@ -195,7 +258,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
             if (start_up_end == std::string::npos) {
                 start_up_end = at;
             }
-            if (!plan.answers) {
+            if (!plan.answers || (plan.stop_after_ms >= 0 && got - start > std::chrono::milliseconds(plan.stop_after_ms))) {
                 continue;
             }
             Clock::time_point due = got + std::chrono::milliseconds(plan.delay_ms);
@@ -216,6 +279,7 @@ FlowRun run_flow(int frames, const AnswerPlan& plan, const std::vector<Typed>& t
     close(master);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.typed_to_exit_ms = std::chrono::duration<double, std::milli>(ended - last_typed_at).count();
+    run.typed_to_leave_ms = std::chrono::duration<double, std::milli>(left_at - last_typed_at).count();
     if (start_up_end != std::string::npos) {
         // The first frame began before its question; count from the clear that opens it.
         size_t first = run.out.rfind("\x1b[2J", start_up_end);
@@ -258,17 +322,22 @@ TEST(TerminalFlow, AnswersCutWithPausesNeverEndTheShow)
     struct Case {
         const char* name;
         std::vector<size_t> cuts;
+        bool start_up;
     } cases[] = {
-        {"after the ESC", {1}},
-        {"after ESC [", {2}},
-        {"before the final byte", {3}},
-        {"between every byte", {1, 2, 3}},
+        {"after the ESC", {1}, false},
+        {"after ESC [", {2}, false},
+        {"before the final byte", {3}, false},
+        {"between every byte", {1, 2, 3}, false},
+        // The colour answers and the device attributes at start-up too, late
+        // for the start-up wait: their ESCs come while the show runs.
+        {"start-up answers too, after the ESC", {1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AnswerPlan plan;
         plan.cuts = c.cuts;
         plan.pause_ms = 250;
+        plan.start_up_cut = c.start_up;
         FlowRun run = run_flow(60, plan, {});
         EXPECT_EQ(run.status, 0) << "the show ended early";
         EXPECT_GT(run.questions, 0u);
@@ -276,26 +345,32 @@ TEST(TerminalFlow, AnswersCutWithPausesNeverEndTheShow)
     }
 }
 
-// Esc typed while answers come cut after their ESC still ends the show (once
-// the next answer shows it was no answer's ESC, or 0.4 s after it); q at once.
+// Esc typed while answers come cut after their ESC, or byte by byte 0.3 s
+// apart, still ends the show (once the next answer shows it was no answer's
+// ESC, or 0.4 s after it); q at once.
 TEST(TerminalFlow, EscAndQEndTheShowWhileAnswersAreCut)
 {
-    AnswerPlan plan;
-    plan.cuts = {1};
-    plan.pause_ms = 250;
     struct Case {
         const char* name;
         std::string key;
+        std::vector<size_t> cuts;
+        int pause_ms;
         double within_ms;
     } cases[] = {
-        {"Esc", "\x1b", 1000},
-        {"q", "q", 300},
+        {"Esc", "\x1b", {1}, 250, 1000},
+        {"q", "q", {1}, 250, 300},
+        {"Esc, answers byte by byte 0.3 s apart", "\x1b", {1, 2, 3}, 300, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FlowRun run = run_flow(400, plan, {{600, c.key}});
+        AnswerPlan plan;
+        plan.cuts = c.cuts;
+        plan.pause_ms = c.pause_ms;
+        FlowRun run = run_flow(400, plan, {{1500, c.key}});
         EXPECT_EQ(run.status, 1);
-        EXPECT_LT(run.typed_to_exit_ms, c.within_ms);
+        EXPECT_LT(run.typed_to_leave_ms, c.within_ms) << "the screen given back late";
+        // Then the answers on their way are waited for (1 s at most), so none reaches the shell.
+        EXPECT_LT(run.typed_to_exit_ms, c.within_ms + 1000);
     }
     // A terminal that never answers is no longer waited for after 2 s.
     AnswerPlan none;
@@ -338,4 +413,38 @@ TEST(TerminalFlow, FramesWaitForLateAnswersNotForSilence)
     FlowRun fast = run_flow(120, prompt, {});
     EXPECT_EQ(fast.status, 0);
     EXPECT_GE(fast.frames, 115u) << "frames were held back for a terminal that answers at once";
+
+    // One that answers at once for 2 s and then no more, still reading: from
+    // 2 s after its last answer the frames go out as while it answered, and
+    // it is asked again now and then.
+    AnswerPlan stops;
+    stops.stop_after_ms = 2000;
+    FlowRun stopped = run_flow(450, stops, {});
+    EXPECT_EQ(stopped.status, 0);
+    ASSERT_FALSE(stopped.reads.empty());
+    const double end_ms = stopped.reads.back().second - 200;  // before the leave
+    const double answering = stopped.count_between(500, 2000) / 1.5;
+    const double after = stopped.count_between(4500, end_ms) / ((end_ms - 4500) / 1000);
+    EXPECT_GT(after, 0.7 * answering) << "frames a second: " << answering << " answering, " << after << " after";
+    const size_t asked = stopped.count_between(4500, end_ms, STATUS_QUESTION);
+    EXPECT_GE(asked, 1u) << "never asked again";
+    EXPECT_LE(asked, 3u) << "asked with every frame";
+}
+
+// A long link: the start-up answers come a round trip late, up to 0.5 s,
+// and the palette is still found set (the frames' white on blue in its
+// codes, not the 256 colours' fallback); Esc still ends the show quickly.
+TEST(TerminalFlow, LongRoundTripStillGetsThePalette)
+{
+    const std::string palette_sgr = "\x1b[97;44m";
+    for (int round_trip_ms : {0, 300, 500}) {
+        SCOPED_TRACE("round trip " + std::to_string(round_trip_ms) + " ms");
+        AnswerPlan plan;
+        plan.delay_ms = round_trip_ms;
+        FlowRun run = run_flow(400, plan, {{2500, "\x1b"}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(palette_sgr), std::string::npos) << "not the palette";
+        EXPECT_EQ(run.out.find("\x1b[38;5;"), std::string::npos) << "the 256 colours";
+        EXPECT_LT(run.typed_to_leave_ms, 500 + round_trip_ms / 2.0) << "the screen given back late";
+    }
 }

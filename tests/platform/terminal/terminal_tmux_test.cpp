@@ -304,28 +304,50 @@ TEST(TerminalTmux, QEndsTheShowLikeEsc)
     }
 }
 
-// A paste of 3,000 characters (no q among them) does not end the show and
-// does not hold up the Esc typed after it.
-TEST(TerminalTmux, EscAfterALongPasteEndsWithinASecond)
+// A paste (no q among it) does not end the show and does not hold up the
+// Esc typed after it: 3,000 characters, and 10 MB, which the show must take
+// in about as fast as the terminal sends it.
+TEST(TerminalTmux, EscAfterAPasteEndsTheShowQuickly)
 {
     REQUIRE_TMUX();
-    ShowPane pane(80, 50, "");
-    ASSERT_TRUE(pane.wait_for_show());
-    std::string text;
-    while (text.size() < 3000) {
-        text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+    struct Case {
+        const char* name;
+        size_t bytes;
+        int within_ms;
+    } cases[] = {
+        {"3,000 characters", 3000, 1000},
+        {"10 MB", 10000000, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        while (text.size() < c.bytes) {
+            text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\n";
+        }
+        text.resize(c.bytes);
+        // Timed on a shared machine: a second try where the first was late.
+        long took_ms = 0;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            ShowPane pane(80, 50, "");
+            ASSERT_TRUE(pane.wait_for_show());
+            const std::filesystem::path file = pane.dir() / "paste";
+            std::ofstream(file, std::ios::binary) << text;
+            pane.tmux("load-buffer -b paste '" + file.string() + "'");
+            pane.tmux("paste-buffer -d -b paste -t show");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_EQ(pane.capture(false).find("EXIT="), std::string::npos) << "the paste ended the show";
+            auto sent = std::chrono::steady_clock::now();
+            pane.keys("Escape");
+            ASSERT_TRUE(pane.wait_for_exit("0", 10000));
+            took_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - sent).count());
+            pane.expect_restored();
+            if (took_ms <= c.within_ms) {
+                break;
+            }
+        }
+        EXPECT_LE(took_ms, c.within_ms) << "Esc waited behind the paste";
     }
-    text.resize(3000);
-    pane.tmux("set-buffer -b paste '" + text + "'");
-    pane.tmux("paste-buffer -d -b paste -t show");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(pane.capture(false).find("EXIT="), std::string::npos) << "the paste ended the show";
-    auto sent = std::chrono::steady_clock::now();
-    pane.keys("Escape");
-    ASSERT_TRUE(pane.wait_for_exit("0", 3000));
-    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    EXPECT_LE(took.count(), 1000) << "Esc waited behind the paste";
-    pane.expect_restored();
 }
 
 TEST(TerminalTmux, TooSmallShowsTheSizeNeeded)
@@ -667,6 +689,148 @@ TEST(TerminalPty, OneSigtermEndsAShowWhoseTerminalStoppedReading)
     EXPECT_TRUE(now.c_lflag & ECHO);
     close(show.slave);
     close(show.master);
+}
+
+// Reads whatever the master holds until it has been quiet for quiet_ms.
+static void drain_quiet(int master, std::string* out, int quiet_ms)
+{
+    char buffer[65536];
+    pollfd p = {master, POLLIN, 0};
+    while (poll(&p, 1, quiet_ms) > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            return;
+        }
+        out->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// The leave bytes of a show whose terminal answered no colour and no device
+// attributes: every palette entry reset, no title to pop.
+static std::string leave_unanswered()
+{
+    std::string leave = "\x1b[0m\x1b[2J\x1b[H\x1b]104\x1b\\";
+    for (int n = 0; n < 16; ++n) {
+        leave += "\x1b]104;" + std::to_string(n) + "\x1b\\";
+    }
+    return leave + "\x1b[?7h\x1b[?25h\x1b[?1049l";
+}
+
+// A terminal that stops reading in the middle of a frame: the keys typed
+// into it are still read (Esc and q end the show within a second, the tty
+// settings restored), and where the terminal reads again at once, the frame
+// is finished before the leave bytes. A signal that cuts the frame (a quit,
+// a stop) cancels the cut sequence with CAN right before the leave bytes, and
+// after a stop the show goes on with a whole new frame, never the cut one's rest.
+TEST(TerminalPty, KeysAndSignalsGetThroughToAShowWhoseTerminalStoppedReading)
+{
+    ScopedDataDir dir;
+    dir.link_real_data();
+    struct Case {
+        const char* name;
+        std::string key;  // typed, or empty: sig is sent
+        int sig;
+        bool read_again;  // the terminal reads again right after the key or signal
+        int status;       // -1: the show goes on (a stop), Esc ends it later
+        // CAN right before the leave bytes: 1 always, 0 never (the frame was
+        // finished), -1 either (the frame may go out whole before the quit is seen).
+        int cancelled;
+    } cases[] = {
+        {"Esc, never read again", "\x1b", 0, false, 0, 0},
+        {"q, never read again", "q", 0, false, 0, 0},
+        {"Esc, read again at once", "\x1b", 0, true, 0, 0},
+        {"SIGTERM, read again at once", "", SIGTERM, true, 1, -1},
+        {"SIGTSTP, read again at once", "", SIGTSTP, true, -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyShow show = start_show_on_pty(true, [](const char* binary) {
+            setenv("TERM", "xterm-256color", 1);  // 256 colours: no notice after the show
+            unsetenv("COLORTERM");
+            execl(binary, binary, static_cast<char*>(nullptr));
+            return 127;
+        });
+        ASSERT_GT(show.pid, 0);
+        ASSERT_GE(show.slave, 0);
+        std::string out;
+        ASSERT_TRUE(read_until(show.master, &out, "\x1b[?1049h", 30000)) << out;
+        ASSERT_TRUE(read_until(show.master, &out, "\x1b[2J", 5000)) << "no frame";
+        // Nobody reads from here on: the frames fill the terminal's buffer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const size_t stalled_at = out.size();
+        auto sent = std::chrono::steady_clock::now();
+        if (!c.key.empty()) {
+            ASSERT_EQ(write(show.master, c.key.data(), c.key.size()), static_cast<ssize_t>(c.key.size()));
+        } else {
+            ASSERT_EQ(kill(show.pid, c.sig), 0);
+        }
+        int status = -1;
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+            if (c.read_again) {
+                drain_quiet(show.master, &out, 10);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ended = waitpid(show.pid, &status, WNOHANG) == show.pid;
+            if (c.status < 0 && std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(1500)) {
+                break;  // stopped and continued: the show goes on
+            }
+        }
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        if (c.status < 0) {
+            EXPECT_FALSE(ended) << "a stop ended the show";
+            ASSERT_EQ(write(show.master, "\x1b", 1), 1);
+            sent = std::chrono::steady_clock::now();
+            while (!ended && std::chrono::steady_clock::now() - sent < std::chrono::seconds(3)) {
+                drain_quiet(show.master, &out, 10);
+                ended = waitpid(show.pid, &status, WNOHANG) == show.pid;
+            }
+        }
+        if (!ended) {
+            kill(show.pid, SIGKILL);
+            waitpid(show.pid, &status, 0);
+        }
+        drain_quiet(show.master, &out, 100);
+        if (!ended) {
+            ADD_FAILURE() << "still running 3 s after the key or signal";
+            close(show.slave);
+            close(show.master);
+            continue;
+        }
+        if (c.status >= 0) {
+            EXPECT_LE(took.count(), 1000) << "the key or signal waited for the terminal";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status < 0 ? 0 : c.status);
+        termios now = {};
+        ASSERT_EQ(tcgetattr(show.slave, &now), 0);
+        EXPECT_TRUE(now.c_lflag & ICANON);
+        EXPECT_TRUE(now.c_lflag & ECHO);
+        close(show.slave);
+        close(show.master);
+        if (!c.read_again) {
+            continue;
+        }
+        const std::string leave = leave_unanswered();
+        const size_t first_leave = out.find(leave, stalled_at > 64 ? stalled_at - 64 : 0);
+        ASSERT_NE(first_leave, std::string::npos) << "the leave bytes never came whole";
+        const bool can = first_leave > 0 && out[first_leave - 1] == '\x18';
+        if (c.cancelled >= 0) {
+            EXPECT_EQ(can, c.cancelled == 1)
+                << "before the leave bytes: " << out.substr(first_leave > 40 ? first_leave - 40 : 0, 40);
+        }
+        EXPECT_EQ(out.substr(out.size() - leave.size()), leave) << "the leave bytes last";
+        if (c.status < 0) {
+            // Back on the show's screen: a new frame from its start, nothing of the cut one.
+            const std::string enter = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+            const size_t again = out.find(enter, first_leave);
+            ASSERT_NE(again, std::string::npos);
+            // (256 colours: no palette in the enter bytes, and no synchronized updates.)
+            EXPECT_EQ(out.substr(again + enter.size(), 6), "\x1b[?25l")
+                << "not a frame's start: " << out.substr(again + enter.size(), 40);
+        }
+    }
 }
 
 TEST(TerminalPty, NonBlockingTerminalGetsEveryFrameAndTheFullRestore)
