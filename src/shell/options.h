@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/terminal/terminal.h"
+#include "core/room.h"
 #include "textmode/layout.h"
 
 constexpr int DEFAULT_FPS = 60;

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/globals.h"
-#include "platform/terminal/terminal.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
 
@@ -32,6 +31,7 @@ NoticeText layout_notice(LayoutChoice forced, int cols, int rows)
     return notice;
 }
 
+static const ShowRoom* g_room = nullptr;
 static LayoutChoice g_forced_layout = LayoutChoice::AUTO;
 static LayoutPlan g_plan = {};
 static NoticeText g_notice = {};
@@ -39,8 +39,9 @@ static bool g_planned = false;
 static Cell g_layout_cells[LAYOUT_MAX_CELLS];
 static CellTarget g_layout_targets[LAYOUT_MAX_CELLS];
 
-void presenter_start(LayoutChoice forced)
+void presenter_start(LayoutChoice forced, const ShowRoom& room)
 {
+    g_room = &room;
     g_forced_layout = forced;
     g_planned = false;
 }
@@ -48,7 +49,7 @@ void presenter_start(LayoutChoice forced)
 void present_frame()
 {
     ConsoleGeometry window;
-    if (console_geometry(&window) || !g_planned) {
+    if (g_room->geometry(&window) || !g_planned) {
         g_planned = true;
         g_plan = choose_layout(window.cols, window.rows, window.cell_w_px, window.cell_h_px,
                                g_forced_layout);
@@ -57,10 +58,10 @@ void present_frame()
         }
     }
     if (!g_plan.fits) {
-        present_notice(g_notice.text);
+        g_room->notice(g_notice.text);
         return;
     }
-    if (!console_ready()) {
+    if (!g_room->ready()) {
         return;  // the terminal is behind: this frame is skipped, the show's clock runs on
     }
     TextConverter& converter = g_color_mode ? static_cast<TextConverter&>(g_shade_converter)
@@ -71,5 +72,5 @@ void present_frame()
         layout_targets(g_plan, g_frame, g_layout_targets);
         targets = g_layout_targets;
     }
-    present_cells(shown.cells, g_plan.cells_w, g_plan.cells_h, shown.stride, g_plan.left, g_plan.top, targets);
+    g_room->present(shown.cells, g_plan.cells_w, g_plan.cells_h, shown.stride, g_plan.left, g_plan.top, targets);
 }

@@ -4,6 +4,7 @@
 // coarser layouts. Sizes in cells, cell sizes in pixels.
 #pragma once
 
+#include "core/room.h"
 #include "shell/options.h"
 #include "textmode/layout.h"
 
@@ -15,8 +16,10 @@ struct NoticeText {
 };
 NoticeText layout_notice(LayoutChoice forced, int cols, int rows);
 
-// Sets the layout the live show asks for (--layout; AUTO chooses).
-void presenter_start(LayoutChoice forced);
+// Sets the layout the live show asks for (--layout; AUTO chooses) and the
+// room whose screen hooks (geometry, ready, present, notice) show it; the room
+// must outlive the show.
+void presenter_start(LayoutChoice forced, const ShowRoom& room);
 
 // The frame driver's present hook in the live show: follows the window's
 // size and cell shape, converts g_frame / g_cells for the layout and shows them.

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/types.h"
-#include "platform/terminal/cell_looks.h"
 #include "textmode/text_converter.h"
 
 // How picture pixels map to terminal cells (see the presenter).

@@ -33,7 +33,6 @@
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
 #include "shell/loading.h"
-#include "shell/music.h"
 #include "shell/options.h"
 
 namespace {
@@ -252,11 +251,9 @@ int main(int argc, char** argv)
             position = mf.position;
             break;
         }
-        if (mf.sync) {
-            on_sync_effect();
-        }
         position = mf.position;
         g_headless.position = position;
+        g_headless.syncs = mf.sync ? 1 : 0;
         g_headless.now_ms = static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(opt.fps));
 
         uint64_t presented_before = g_headless.frames_presented;

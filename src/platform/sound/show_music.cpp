@@ -1,7 +1,8 @@
 // Music: the start-up steps, playback and the heard-position clock over the
-// platform audio layer. Owns g_music (the module until playback hands it to
-// the audio thread) and the error class of the last failed step.
-#include "shell/music.h"
+// audio device, and the sound room's hooks. Owns g_music (the module until
+// playback hands it to the device's thread) and the error class of the last
+// failed step.
+#include "platform/sound/show_music.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "core/asset_path.h"
-#include "core/globals.h"
 #include "platform/sound/audio_device.h"
 #include "platform/file_read.h"
 
@@ -63,13 +63,10 @@ void music_start_playback()
     g_music = nullptr;  // the audio thread's from now on
 }
 
-MusicPosition music_position()
+HeardMusic music_heard()
 {
     AudioHeard heard = audio_device_heard();
-    if (heard.syncs > 0) {
-        on_sync_effect();
-    }
-    return {heard.position.order, heard.position.row};
+    return {heard.position.order, heard.position.row, static_cast<int32_t>(heard.syncs)};
 }
 
 // "1:05": minutes and seconds of music.
@@ -102,11 +99,6 @@ std::string music_outage_notice()
     return line + "; the show went on without it";
 }
 
-void on_sync_effect()
-{
-    g_sync_flash.store(1.0f);
-}
-
 void music_shutdown()
 {
     audio_device_close();
@@ -120,4 +112,12 @@ void music_error_exit(const char* message)
     std::fprintf(stderr, "Error(%d): %s\n", g_music_error, message);
     music_shutdown();
     std::exit(1);
+}
+
+void sound_room_fill(ShowRoom* room)
+{
+    room->music_open = music_startup;
+    room->music_start = music_start_playback;
+    room->music_heard = music_heard;
+    room->music_outages = music_outage_notice;
 }
