@@ -19,5 +19,5 @@ if [ ! -f build/web-test/node_modules/playwright-core/package.json ]; then
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-build/tavrin-record --web "$out/web" >/dev/null || die "tavrin-record --web failed"
+build/tavrin-record --web-cast "$out/web" >/dev/null || die "tavrin-record --web-cast failed"
 node tests/web/page_test.cjs "$out/web" build/web-test/node_modules || die "web page test failed"

@@ -661,9 +661,9 @@ TEST(CastOptions, MissingValuesAndUnwritablePaths)
         const char* reason;
     } cases[] = {
         {"--cast", 2, "--cast takes a file name"},
-        {"--web", 2, "--web takes a folder"},
+        {"--web-cast", 2, "--web-cast takes a folder"},
         {"--cast /nonexistent-tavrin-folder/show.cast", 1, "cannot write /nonexistent-tavrin-folder/show.cast"},
-        {"--web /proc/tavrin-site", 1, "cannot create /proc/tavrin-site"},
+        {"--web-cast /proc/tavrin-site", 1, "cannot create /proc/tavrin-site"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

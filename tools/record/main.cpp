@@ -21,6 +21,7 @@
 #include "record/cell_image.h"
 #include "record/cleanup.h"
 #include "record/ffmpeg_sink.h"
+#include "record/live_page.h"
 #include "record/music_source.h"
 #include "record/options.h"
 #include "record/output_file.h"
@@ -135,6 +136,17 @@ int main(int argc, char** argv)
     }
     if (ascii_requested(argc, argv)) {
         g_color_mode = false;
+    }
+
+    // The live page is the show itself: copied, nothing recorded. Alone, it is all there is to do.
+    if (!opt.live_dir.empty()) {
+        if (!write_live_page(opt.live_dir, &error)) {
+            return fail(error);
+        }
+        if (opt.png_dir.empty() && opt.video.empty() && opt.wav.empty() && opt.cast.empty() &&
+            opt.web_dir.empty() && !opt.summary && !opt.bench) {
+            return 0;
+        }
     }
 
     // Every output first, so one that cannot be written shows before any work.
