@@ -11,7 +11,9 @@ import path from "path";
 
 const [buildDir, mode] = process.argv.slice(2);
 const require = createRequire(import.meta.url);
-globalThis.require = require;  // the ES module's node branch loads fs through it
+// The sound module's node branch is CommonJS inside an ES module: it looks for these.
+globalThis.require = require;
+globalThis.__dirname = path.resolve(buildDir);
 const FPS = 60;
 const hex = (hi, lo) => (hi >>> 0).toString(16).padStart(8, "0") + (lo >>> 0).toString(16).padStart(8, "0");
 
