@@ -64,11 +64,12 @@ tar -xzf "$src_dir/lib3ds_1.3.0.orig.tar.gz" -C "$work"
   die "lib3ds: the emscripten build failed (see $work/lib3ds-1.3.0/*.log)"
 
 # libopenmpt: the library alone, no players, no examples, no optional codecs
-# (the show's module needs none of them).
+# (the show's module needs none of them). -O1 and no -g keep the cold build
+# short; the worklet's 128 frames a call need little of it.
 tar -xzf "$src_dir/libopenmpt_0.6.9.orig.tar.gz" -C "$work"
 (cd "$work/libopenmpt-0.6.9+release.autotools" &&
   emconfigure ./configure --prefix="$prefix" --disable-shared --enable-static \
-    --build=x86_64-pc-linux-gnu --host=i686-pc-linux-gnu PKG_CONFIG=false CFLAGS=-O2 CXXFLAGS=-O2 \
+    --build=x86_64-pc-linux-gnu --host=i686-pc-linux-gnu PKG_CONFIG=false CFLAGS=-O1 CXXFLAGS=-O1 \
     --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
     --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
     --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \

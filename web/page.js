@@ -3,8 +3,9 @@
 // scaled by whole steps where it fits; the music plays in an AudioWorklet,
 // and each frame takes the row being heard at the output (getOutputTimestamp).
 // A click starts it (browsers keep sound off until then); ?autostart starts
-// at once where the browser allows. Esc or the button stops; the show ends at
-// order 37, row 122. window.tavrinStats holds what the tests read.
+// at once where the browser allows; ?ascii and ?layout=1x1|2x1|1x2|2x2 preset
+// the choices. Esc, q or the button stops; the show ends at order 37, row 122.
+// window.tavrinStats holds what the tests read.
 "use strict";
 
 const params = new URLSearchParams(location.search);
@@ -149,7 +150,8 @@ function finish(how) {
 startBox.addEventListener("click", start);
 document.getElementById("stop").addEventListener("click", () => finish("stopped"));
 document.getElementById("fullscreen").addEventListener("click", () => document.documentElement.requestFullscreen());
-document.addEventListener("keydown", (e) => { if (e.key === "Escape") finish("stopped"); });
+// Esc, q and Q end the show, as in the terminal.
+document.addEventListener("keydown", (e) => { if (e.key === "Escape" || e.key === "q" || e.key === "Q") finish("stopped"); });
 asciiBox.addEventListener("change", () => core && core._tavrin_set_ascii(asciiBox.checked ? 1 : 0));
 layoutBox.addEventListener("change", () => { image = null; });
 window.addEventListener("resize", fit);
