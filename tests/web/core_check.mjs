@@ -28,7 +28,7 @@ function fnvChain(seed, value) {
   }
   return h;
 }
-const FNV_SEED = 0xcbf29ce484222325n;
+const FNV_SEED = 1469598103934665603n;  // the seed core/checksum.h uses
 
 const { default: TavrinSound } = await import(path.resolve(buildDir, "tavrin_sound.mjs"));
 const sound = await TavrinSound({ wasmBinary: fs.readFileSync(path.join(buildDir, "tavrin_sound.wasm")) });
