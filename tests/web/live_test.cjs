@@ -47,6 +47,7 @@ function serve() {
     const file = path.join(siteDir, path.normalize(name));
     served.push(name);
     if (!file.startsWith(path.resolve(siteDir)) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      console.log(`not found: ${name}`);
       res.writeHead(404).end();
       return;
     }
