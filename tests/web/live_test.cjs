@@ -18,7 +18,8 @@ const path = require("path");
 const zlib = require("zlib");
 const { execFileSync } = require("child_process");
 
-const [siteDir, modulesDir, ...flags] = process.argv.slice(2);
+const [siteArg, modulesDir, ...flags] = process.argv.slice(2);
+const siteDir = path.resolve(siteArg);
 const whole = flags.includes("--whole");
 const { chromium } = require(path.join(path.resolve(modulesDir), "playwright-core"));
 
