@@ -14,6 +14,7 @@
 #include "core/globals.h"
 #include "platform/terminal/ansi_encoder.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_room.h"
 #include "shell/presenter.h"
 #include "textmode/glyph_converter.h"
 #include "textmode/shade_converter.h"
@@ -210,7 +211,7 @@ static void BM_PresentInTerminal(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    presenter_start(LayoutChoice::L1X1);
+    presenter_start(LayoutChoice::L1X1, terminal_room());
     int64_t frame = 0;
     for (auto _ : state) {
         const std::vector<Cell>& cells = frames[frame % PLASMA_FRAMES];

@@ -16,7 +16,10 @@ FULL_TEST_PACKAGES="clang libclang-rt-14-dev dpkg-dev file lintian pipewire pipe
 command -v npm >/dev/null 2>&1 || FULL_TEST_PACKAGES="$FULL_TEST_PACKAGES nodejs npm"
 # scripts/xterm-cost.sh (hand-run): the show and the terminal's CPU in an xterm under Xvfb.
 MEASURE_PACKAGES="xvfb xterm"
-# scripts/web_test.sh: the exported web page in a headless browser.
+# The web build (scripts/web_build.sh, build-web/): emscripten, and dpkg-dev
+# for unpacking Debian's source packages of libopenmpt and lib3ds.
+WEB_BUILD_PACKAGES="emscripten nodejs dpkg-dev"
+# scripts/web_test.sh: the web page in a headless browser.
 WEB_TEST_PACKAGES="chromium"
 
 die() { echo "$0: $*" >&2; exit 1; }

@@ -27,7 +27,7 @@ extern Fix16 g_cos_fx[TRIG_STEPS];
 extern int32_t g_music_order;  // set once per frame by run_frame
 extern int32_t g_music_row;
 
-// Set to 1.0 by the music's sync effect (audio thread); read and lowered by the twin tunnels.
+// Set to 1.0 by run_frame when a sync row was heard; read and lowered by the twin tunnels.
 extern std::atomic<float> g_sync_flash;
 
 extern Cell g_cells[FRAME_SIZE];  // filled by the converter, shown by the presenter

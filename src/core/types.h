@@ -27,6 +27,12 @@ struct ScreenRect {
     int32_t bottom;
 };
 
+// The colours a cell stands for: its four quarters (top left, top right,
+// bottom left, bottom right) as 6-bit levels packed r | g << 8 | b << 16.
+struct CellTarget {
+    int32_t quarter[4];
+};
+
 // A per-frame scene function: draws into frame (80 x 50), may use depth, step in ticks (1/20 s).
 using SceneFrameFn = void (*)(Pixel* frame, int32_t* depth, float step);
 using SceneLoadFn = void (*)();

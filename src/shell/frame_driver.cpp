@@ -61,9 +61,12 @@ bool run_frame()
 {
     float step = advance_clock(g_platform.now_ms());
 
-    MusicPosition pos = g_platform.music_position();
-    g_music_order = pos.order;
-    g_music_row = pos.row;
+    HeardMusic heard = g_platform.music_heard();
+    g_music_order = heard.order;
+    g_music_row = heard.row;
+    if (heard.syncs > 0) {
+        g_sync_flash.store(1.0f);  // the scenes fade it out again
+    }
 
     FrameProfile* profile = g_frame_profile;
     uint64_t t0 = profile ? profile->now_ns() : 0;

@@ -1,11 +1,13 @@
 // The frame driver: one picture per run_frame call. Measures the step,
-// reads the music clock, runs every scene whose schedule window holds the
-// position, snaps three grey bands, converts g_frame to g_cells and presents.
+// reads the music clock (a sync row heard since the last frame raises
+// g_sync_flash), runs every scene whose schedule window holds the position,
+// snaps three grey bands, converts g_frame to g_cells and presents.
 // Step is in ticks (1/20 s), single precision.
 #pragma once
 
 #include <cstdint>
 
+#include "core/room.h"
 #include "core/types.h"
 
 struct MusicPosition {
@@ -13,11 +15,11 @@ struct MusicPosition {
     int32_t row;    // 0..65535
 };
 
-// What run_frame needs from the outside world. The live terminal, the
-// headless backend and the recorder each fill these in.
+// What run_frame needs from the outside world: the live show fills it from
+// its room (core/room.h), the headless backend for tests and the recorder.
 struct FramePlatform {
     uint32_t (*now_ms)();                 // monotonic milliseconds, may wrap
-    MusicPosition (*music_position)();    // position being heard
+    HeardMusic (*music_heard)();          // position being heard, sync rows since the last read
     void (*present_cells)();              // show g_cells (and g_frame, for other layouts)
 };
 
@@ -36,9 +38,6 @@ struct ScheduleRow {
 // The schedule rows in order; defined with the scene list in shell/scene_list.cpp.
 extern const ScheduleRow SCHEDULE[];
 extern const int SCHEDULE_COUNT;
-
-constexpr int32_t END_ORDER = 37;
-constexpr int32_t END_ROW = 122;
 
 bool schedule_row_contains(const ScheduleRow& row, int32_t order, int32_t row_number);
 

@@ -6,7 +6,12 @@
 HeadlessState g_headless;
 
 static uint32_t headless_now_ms() { return g_headless.now_ms; }
-static MusicPosition headless_position() { return g_headless.position; }
+static HeardMusic headless_position()
+{
+    HeardMusic heard = {g_headless.position.order, g_headless.position.row, g_headless.syncs};
+    g_headless.syncs = 0;
+    return heard;
+}
 
 static void headless_present()
 {

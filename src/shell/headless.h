@@ -11,6 +11,7 @@
 struct HeadlessState {
     uint32_t now_ms = 0;
     MusicPosition position = {0, 0};
+    int32_t syncs = 0;  // sync rows heard before the next frame; the frame takes them
     uint64_t frames_presented = 0;
     uint64_t cells_checksum = 0;  // FNV-1a over the last presented cells
 };

@@ -6,16 +6,8 @@
 
 #include <string>
 
-#include "platform/terminal/terminal.h"
-
-// How picture pixels map to terminal cells (see the presenter).
-enum class LayoutChoice {
-    AUTO,  // chosen from the window and cell size
-    L1X1,  // one pixel per cell: 80 x 50 cells
-    L2X1,  // one pixel per two cells side by side: 160 x 50 cells
-    L1X2,  // one cell per 1 x 2 pixels (a vertical pair): 80 x 25 cells
-    L2X2,  // one cell per 2 x 2 pixels: 40 x 25 cells
-};
+#include "core/room.h"
+#include "textmode/layout.h"
 
 constexpr int DEFAULT_FPS = 60;
 constexpr int MAX_FPS = 1000;

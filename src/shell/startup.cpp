@@ -1,7 +1,8 @@
 // Start-up: command line, the terminal check, loading (with every asset
 // problem reported before the terminal switches), music, terminal, playback,
-// then the frame loop. "loading" and the dots go to standard output; error
-// lines and notices go to standard error.
+// then the frame loop, all through the room's hooks (core/room.h). "loading"
+// and the dots go to standard output; error lines and notices go to standard
+// error.
 #include "shell/startup.h"
 
 #include <cstdio>
@@ -11,16 +12,11 @@
 #include "core/asset_path.h"
 #include "core/globals.h"
 #include "core/load_errors.h"
-#include "platform/clock.h"
-#include "platform/file_read.h"
 #include "platform/program_path.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/tty_check.h"
 #include "shell/data_lookup.h"
 #include "shell/data_manifest.h"
 #include "shell/frame_driver.h"
 #include "shell/loading.h"
-#include "shell/music.h"
 #include "shell/options.h"
 #include "shell/pacer.h"
 #include "shell/presenter.h"
@@ -41,7 +37,7 @@ static void print_asset_errors(bool data_found)
     }
 }
 
-int run_show(int argc, char** argv)
+int run_show(int argc, char** argv, const ShowRoom& room)
 {
     ShowOptions options;
     std::string option_error;
@@ -61,12 +57,8 @@ int run_show(int argc, char** argv)
         g_color_mode = false;
     }
 
-    if (!stdio_is_terminal()) {
-        std::fprintf(stderr, "tavrin needs a terminal: standard input and output must both be a terminal\n");
-        return 1;
-    }
-    if (terminal_is_dumb(std::getenv("TERM"))) {
-        std::fprintf(stderr, "tavrin: this terminal (TERM=dumb) cannot place the cursor\n");
+    if (const char* problem = room.problem()) {
+        std::fprintf(stderr, "%s\n", problem);
         return 1;
     }
 
@@ -77,7 +69,7 @@ int run_show(int argc, char** argv)
         return 1;
     }
 
-    int music_status = music_startup(options.mute);
+    int music_status = room.music_open(options.mute);
     if (music_status != 0) {
         return music_status;
     }
@@ -86,7 +78,7 @@ int run_show(int argc, char** argv)
         std::printf("\n");
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", data_error.c_str());
-        music_shutdown();
+        room.music_close();
         return 1;
     }
     // The last dot ends the start-up line, so the shell's prompt starts a line of its own after the show.
@@ -94,25 +86,25 @@ int run_show(int argc, char** argv)
     std::fflush(stdout);
 
     std::string error;
-    if (!open_console(CONSOLE_PALETTE, &error, options.console)) {
+    if (!room.open(CONSOLE_PALETTE, &error, options.console)) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    presenter_start(options.layout);
-    g_platform = {monotonic_ms, music_position, present_frame};
-    music_start_playback();
+    presenter_start(options.layout, room);
+    g_platform = {room.now_ms, room.music_heard, present_frame};
+    room.music_start();
 
-    const PacerClock clock = {monotonic_ns, sleep_until_ns};
-    const FrameLoopHooks hooks = {console_quit_requested, console_resumed, poll_keys};
+    const PacerClock clock = {room.now_ns, room.sleep_until_ns};
+    const FrameLoopHooks hooks = {room.quit, room.resumed, room.keys};
     LoopEnd end = run_frame_loop(options.fps, clock, hooks);
-    close_console();
+    room.close();
     // Not after a quit: the terminal may be gone or no longer reading.
-    const char* notice = console_colour_notice();
+    const char* notice = room.after();
     if (notice != nullptr && end != LoopEnd::QUIT) {
         std::fprintf(stderr, "%s\n", notice);
     }
-    const std::string sound = music_outage_notice();
+    const std::string sound = room.music_outages();
     if (!sound.empty() && end != LoopEnd::QUIT) {
         std::fprintf(stderr, "%s\n", sound.c_str());
     }

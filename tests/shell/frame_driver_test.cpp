@@ -132,3 +132,36 @@ TEST(RunFrame, EndPositionStopsWithoutPresenting)
     EXPECT_FALSE(run_frame());
     EXPECT_EQ(g_headless.frames_presented, 2u);
 }
+
+// The flash is raised by the frame that first hears a sync row, before its
+// scenes run, and by no other; several rows heard at once raise it once.
+TEST(RunFrame, HeardSyncRowsRaiseTheFlash)
+{
+    static Pixel frame[FRAME_SIZE];
+    static int32_t depth[FRAME_SIZE];
+    g_frame = frame;
+    g_depth = depth;
+    g_shade_converter.build_table(0xFFFF);
+    use_headless_platform();
+    struct Case {
+        const char* name;
+        int32_t syncs;
+        float flash_before;
+        float flash_after;
+    };
+    const Case cases[] = {
+        {"none heard: the flash is left as it is", 0, 0.25f, 0.25f},
+        {"one heard", 1, 0.0f, 1.0f},
+        {"two heard since the last frame", 2, 0.5f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sync_flash.store(c.flash_before);
+        g_headless.position = {38, 0};  // no scene runs, so none lowers the flash
+        g_headless.syncs = c.syncs;
+        EXPECT_FALSE(run_frame());
+        EXPECT_EQ(g_sync_flash.load(), c.flash_after);
+        EXPECT_EQ(g_headless.syncs, 0);  // the frame took them
+    }
+    g_sync_flash.store(0.0f);
+}

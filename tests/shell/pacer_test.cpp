@@ -51,7 +51,7 @@ uint32_t fake_now_ms()
     return static_cast<uint32_t>(g_world.now / MS);
 }
 
-MusicPosition fake_position() { return {38, 0}; }  // no scene runs: the frame stays black
+HeardMusic fake_position() { return {38, 0, 0}; }  // no scene runs: the frame stays black
 
 void fake_present()
 {

@@ -24,7 +24,6 @@
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
 #include "shell/loading.h"
-#include "shell/music.h"
 #include "shell/presenter.h"
 #include "support/data_dir.h"
 #include "support/process.h"
@@ -410,10 +409,8 @@ protected:
         std::vector<Cell> scratch(LAYOUT_MAX_CELLS);
         for (int frame = 0; frame < CHECKED_FRAMES; ++frame) {
             const MusicFrame mf = music_source_next_frame(nullptr);
-            if (mf.sync) {
-                on_sync_effect();
-            }
             g_headless.position = mf.position;
+            g_headless.syncs = mf.sync ? 1 : 0;
             g_headless.now_ms = static_cast<uint32_t>(frame * 1000 / FPS);
             if (run_frame()) {
                 break;
@@ -664,9 +661,9 @@ TEST(CastOptions, MissingValuesAndUnwritablePaths)
         const char* reason;
     } cases[] = {
         {"--cast", 2, "--cast takes a file name"},
-        {"--web", 2, "--web takes a folder"},
+        {"--web-cast", 2, "--web-cast takes a folder"},
         {"--cast /nonexistent-tavrin-folder/show.cast", 1, "cannot write /nonexistent-tavrin-folder/show.cast"},
-        {"--web /proc/tavrin-site", 1, "cannot create /proc/tavrin-site"},
+        {"--web-cast /proc/tavrin-site", 1, "cannot create /proc/tavrin-site"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

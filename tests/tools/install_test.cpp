@@ -3,7 +3,7 @@
 // installed tavrin runs from an empty folder in a real terminal (tmux); --help
 // and --version answer at once without a terminal or data; the data folder is
 // ./data first, else the one beside the program, also after the prefix moved;
-// the recorder's --web takes the web player installed beside it, with the
+// the recorder's --web-cast takes the web player installed beside it, with the
 // build folder gone; and the Debian package made by cpack holds all of it,
 // does the same and passes lintian.
 #include <gtest/gtest.h>
@@ -219,19 +219,19 @@ CommandResult run_without_build(const fs::path& dir, const fs::path& program, co
                        " 2>&1");
 }
 
-// The installed recorder's --web, from an empty folder with the build folder
+// The installed recorder's --web-cast, from an empty folder with the build folder
 // gone: the page folder holds every file, the player's byte for byte as
 // installed beside the program.
 void expect_web_from(const fs::path& root, const fs::path& recorder)
 {
     if (web_player_files().empty() || !tool_available("ffmpeg")) {
-        std::printf("--web not tried: no web player in the build, or no ffmpeg\n");
+        std::printf("--web-cast not tried: no web player in the build, or no ffmpeg\n");
         return;
     }
     TempDir work;
     bool hidden = false;
-    CommandResult r = run_without_build(work.path(), recorder, "--web site --from 0:0 --to 0:8", &hidden);
-    std::printf("--web from %s, build folder %s\n", root.c_str(), hidden ? "hidden" : "there (no unshare)");
+    CommandResult r = run_without_build(work.path(), recorder, "--web-cast site --from 0:0 --to 0:8", &hidden);
+    std::printf("--web-cast from %s, build folder %s\n", root.c_str(), hidden ? "hidden" : "there (no unshare)");
     ASSERT_EQ(r.status, 0) << r.output;
     const fs::path site = work.path() / "site";
     EXPECT_EQ(file_names(site), (std::set<std::string>{"index.html", "tavrin.cast", "tavrin.ogg",
@@ -489,7 +489,7 @@ TEST_F(Installed, RecorderPlaysTheWholeShowFromTheInstalledData)
     EXPECT_TRUE(has(r.output, "end reached")) << r.output;
 }
 
-// --web from the installation, and from a moved one without the player,
+// --web-cast from the installation, and from a moved one without the player,
 // which says where it looked.
 TEST_F(Installed, RecorderWebTakesThePlayerBesideIt)
 {
@@ -498,9 +498,9 @@ TEST_F(Installed, RecorderWebTakesThePlayerBesideIt)
     const fs::path moved = scratch.path() / "moved";
     ASSERT_EQ(run_command("cp -a " + shell_quote(prefix_.string()) + " " + shell_quote(moved.string())).status, 0);
     fs::remove_all(moved / "share/tavrin/web-player");
-    ProgramRun r = run_in(scratch.path(), moved / "bin/tavrin-record", {"--web", "site"});
+    ProgramRun r = run_in(scratch.path(), moved / "bin/tavrin-record", {"--web-cast", "site"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "tavrin-record: --web: the web player is missing (looked in " +
+    EXPECT_EQ(r.output, "tavrin-record: --web-cast: the web player is missing (looked in " +
                             (moved / "bin/share/tavrin/web-player").string() + " or " +
                             (moved / "share/tavrin/web-player").string() + ")\n");
     EXPECT_FALSE(fs::exists(scratch.path() / "site"));

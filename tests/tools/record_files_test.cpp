@@ -186,7 +186,7 @@ const Kind KINDS[] = {
     {"video", "--video", "show.mp4", true},
     {"wav", "--wav", "show.wav", false},
     {"cast", "--cast", "show.cast", false},
-    {"web", "--web", "site", true},
+    {"web", "--web-cast", "site", true},
 };
 
 std::vector<std::string> kind_args(const Kind& k, const fs::path& dir, const char* from, const char* to)

@@ -307,7 +307,7 @@ TEST(Recorder, OptionErrorsAreOneLine)
         {"to at from", "--wav w.wav --from 20:0 --to 20:0", "--to 20:0 is not after --from 20:0"},
         {"from not a position", "--wav w.wav --from 20", "--from takes ORDER:ROW"},
         {"negative row", "--wav w.wav --to 20:-1", "--to takes ORDER:ROW"},
-        {"range without what it bounds", "--png d --at 4:0 --from 1:0", "--from and --to go with --video, --wav, --every, --cast or --web"},
+        {"range without what it bounds", "--png d --at 4:0 --from 1:0", "--from and --to go with --video, --wav, --every, --cast or --web-cast"},
         {"every zero", "--png d --every 0", "--every takes a positive whole number"},
         {"every without png", "--every 10", "--at and --every go with --png"},
         {"pixels without png", "--pixels", "--pixels goes with --png"},

@@ -21,6 +21,7 @@
 #include "record/cell_image.h"
 #include "record/cleanup.h"
 #include "record/ffmpeg_sink.h"
+#include "record/live_page.h"
 #include "record/music_source.h"
 #include "record/options.h"
 #include "record/output_file.h"
@@ -34,7 +35,6 @@
 #include "shell/frame_driver.h"
 #include "shell/headless.h"
 #include "shell/loading.h"
-#include "shell/music.h"
 #include "shell/options.h"
 
 namespace {
@@ -137,6 +137,17 @@ int main(int argc, char** argv)
     }
     if (ascii_requested(argc, argv)) {
         g_color_mode = false;
+    }
+
+    // The live page is the show itself: copied, nothing recorded. Alone, it is all there is to do.
+    if (!opt.live_dir.empty()) {
+        if (!write_live_page(opt.live_dir, &error)) {
+            return fail(error);
+        }
+        if (opt.png_dir.empty() && opt.video.empty() && opt.wav.empty() && opt.cast.empty() &&
+            opt.web_dir.empty() && !opt.summary && !opt.bench) {
+            return 0;
+        }
     }
 
     // Every output first, so one that cannot be written shows before any work.
@@ -267,11 +278,9 @@ int main(int argc, char** argv)
             position = mf.position;
             break;
         }
-        if (mf.sync) {
-            on_sync_effect();
-        }
         position = mf.position;
         g_headless.position = position;
+        g_headless.syncs = mf.sync ? 1 : 0;
         g_headless.now_ms = static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(opt.fps));
 
         uint64_t presented_before = g_headless.frames_presented;

@@ -2,7 +2,6 @@
 #include "record/music_source.h"
 
 #include "platform/sound/audio.h"
-#include "shell/music.h"
 
 static OfflineMusic* g_offline = nullptr;
 

@@ -121,6 +121,8 @@ const OptionRow OPTIONS[] = {
     {{"--cast", true, true}, "--cast takes a file name",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->cast); }},
     {{"--web", true, true}, "--web takes a folder",
+     [](RecordOptions* o, const char* v) { return take_text(v, &o->live_dir); }},
+    {{"--web-cast", true, true}, "--web-cast takes a folder",
      [](RecordOptions* o, const char* v) { return take_text(v, &o->web_dir); }},
     {{"--ffmpeg-timeout", true, false}, "--ffmpeg-timeout takes a whole number of seconds from 1 to 3600",
      [](RecordOptions* o, const char* v) { return parse_positive(v, &o->ffmpeg_timeout) && o->ffmpeg_timeout <= 3600; }},
@@ -161,7 +163,7 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
     }
     if (range_given && o.video.empty() && o.wav.empty() && o.every == 0 && o.cast.empty() &&
         o.web_dir.empty()) {
-        *error = "--from and --to go with --video, --wav, --every, --cast or --web";
+        *error = "--from and --to go with --video, --wav, --every, --cast or --web-cast";
         return false;
     }
     if (o.as_sent && (o.png_dir.empty() || o.pixels)) {
@@ -172,8 +174,9 @@ bool check_together(const RecordOptions& o, bool range_given, std::string* error
         *error = "--video - is refused: an MP4 video needs a regular file (ffmpeg goes back into it to finish it)";
         return false;
     }
-    if (o.web_dir == "-") {
-        *error = "--web - is refused: the web page is a folder of files, not one stream";
+    if (o.live_dir == "-" || o.web_dir == "-") {
+        *error = std::string(o.live_dir == "-" ? "--web" : "--web-cast") +
+                 " - is refused: the web page is a folder of files, not one stream";
         return false;
     }
     if (o.wav == "-" && (o.cast == "-" || o.summary || o.bench)) {
@@ -203,6 +206,7 @@ const char* record_usage()
            "                     [--png DIR [--at ORDER:ROW[,...]] [--every N] [--pixels|--as-sent]\n"
            "                      [--layout 1x1|2x1|1x2|2x2] [--cell WxH]]\n"
            "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
+           "                     [--web-cast DIR]\n"
            "                     [--ffmpeg-timeout SECONDS]\n"
            "                     [--bench] [--summary]\n"
            "                     [--help] [--version]\n"
@@ -230,7 +234,9 @@ const char* record_usage()
            "  --cast FILE.cast  asciicast of the frames as the show sends them to a\n"
            "                    terminal (default --layout 1x2, --fps 30); - for\n"
            "                    standard output\n"
-           "  --web DIR         a web page playing that cast with the music (the player\n"
+           "  --web DIR         the live page: the show itself in the browser, with its\n"
+           "                    music, from any static web server\n"
+           "  --web-cast DIR    a web page playing that cast with the music (the player\n"
            "                    from npm asciinema-player, the music as Ogg Opus)\n"
            "  --ffmpeg-timeout SECONDS\n"
            "                    stop ffmpeg when it takes no input and writes nothing\n"

@@ -28,7 +28,8 @@ struct RecordOptions {
     std::string video;
     std::string wav;
     std::string cast;               // asciicast v2 of the presented frames
-    std::string web_dir;            // a web page playing the cast with the music
+    std::string web_dir;            // --web-cast: a web page playing the cast with the music
+    std::string live_dir;           // --web: the live page, the show itself in the browser
     int ffmpeg_timeout = FFMPEG_TIMEOUT_DEFAULT_S;  // seconds, 1-3600
     // --video, --wav, --every, --cast and --web cover the frames whose music position is in
     // [from, to); the show still runs from its start, so every frame is as in the whole show.

@@ -57,7 +57,7 @@ std::string find_player(std::string* error)
         }
         looked += (looked.empty() ? "" : " or ") + dir.string();
     }
-    *error = TAVRIN_WEB_PLAYER ? "--web: the web player is missing (looked in " + looked + ")"
+    *error = TAVRIN_WEB_PLAYER ? "--web-cast: the web player is missing (looked in " + looked + ")"
                                : "--web: this recorder was built without the web player (npm was not found at "
                                  "build time)";
     return {};

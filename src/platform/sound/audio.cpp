@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/asset_file.h"
 #include "platform/file_read.h"
 
 // libopenmpt's own effect numbers (not the letters of the file formats).
@@ -215,4 +216,18 @@ bool audio_module_reaches_row(const void* data, size_t size, int32_t order, int3
     }
     openmpt_module_destroy(mod);
     return reached;
+}
+
+std::string music_file_problem(int error, const std::string& path)
+{
+    switch (error) {
+    case AUDIO_ERROR_FILE_OPEN:
+        return path + " " + FILE_MISSING;
+    case AUDIO_ERROR_FILE_EMPTY:
+        return path + " is empty";
+    case AUDIO_ERROR_NOT_A_MODULE:
+        return path + " is no module the player reads";
+    default:
+        return path;
+    }
 }

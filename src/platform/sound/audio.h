@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/sound/audio_ring.h"
 
@@ -69,4 +70,8 @@ void audio_module_render(AudioModule* module, int16_t* out, uint32_t frames, Row
 uint64_t audio_module_frames_rendered(const AudioModule* module);
 
 // The recorder and the tests step modules offline through this header too.
+// What is wrong with the module file at path for an "Error(n)" class of
+// opening it (3, 4, 5): "data/tavrin.mo3 is empty"; the path alone for others.
+std::string music_file_problem(int error, const std::string& path);
+
 #include "platform/sound/offline_music.h"  // IWYU pragma: export

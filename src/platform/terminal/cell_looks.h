@@ -38,11 +38,7 @@ constexpr int32_t LOOK_FAR = INT32_MAX;
 // no look: LOOK_FAR unless the cells are equal; likewise without looks.
 int32_t ansi_look_error(const AnsiColours& colours, Cell a, Cell b);
 
-// The colours a cell stands for: its four quarters (top left, top right,
-// bottom left, bottom right) as 6-bit levels packed r | g << 8 | b << 16.
-struct CellTarget {
-    int32_t quarter[4];
-};
+// CellTarget (core/types.h): the colours a cell stands for, per quarter.
 
 // Like ansi_look_error, between what the clean cell shows and the colours it
 // stands for; LOOK_FAR for text or without looks.

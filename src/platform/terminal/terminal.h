@@ -5,30 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/room.h"
 #include "core/types.h"
 #include "platform/terminal/ansi_encoder.h"
-
-// How the show's colours reach the terminal (--color).
-enum class ColourChoice {
-    AUTO,     // the palette where the terminal takes it, else 24-bit, 256 or its own 16
-    PALETTE,  // palette entries 0-15 set to the console colours
-    RGB,      // 24-bit colour
-    CUBE256,  // the nearest of the 256 colours
-    ANSI16,   // the terminal's own 16 colours
-};
-
-// How the shade cells (176-178) are drawn (--shades).
-enum class ShadeChoice {
-    AUTO,   // blended where the terminal draws them from its font and takes 24-bit colour
-    GLYPH,  // the font's shade characters
-    BLEND,  // a space on the mixed colour (24-bit colour only)
-};
-
-struct ConsoleSettings {
-    ColourChoice colour = ColourChoice::AUTO;
-    ShadeChoice shades = ShadeChoice::AUTO;
-    bool resize = false;  // ask the window for 80 x 50 cells, and for its old size at exit
-};
 
 // Switches the terminal to the show's screen and asks it (waiting for the
 // answers as long as the first one's round trip says: twice that, 200 ms at
@@ -64,14 +43,6 @@ const char* console_colour_notice();
 
 // Whether shade cells go out blended since open_console.
 bool console_shades_blended();
-
-// The window in cells and one cell in pixels (0 when the terminal does not say).
-struct ConsoleGeometry {
-    int cols;
-    int rows;
-    int cell_w_px;
-    int cell_h_px;
-};
 
 // Fills *out. Returns true when the window may have changed since the last
 // call (the first call, a resize, a continue after a stop): what the terminal

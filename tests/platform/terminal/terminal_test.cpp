@@ -21,6 +21,7 @@
 #include "core/globals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_room.h"
 #include "shell/presenter.h"
 #include "support/pty.h"
 #include "textmode/shade_converter.h"
@@ -148,7 +149,7 @@ static int present_one_frame()
     if (!open_console_on_test_frame()) {
         return 3;
     }
-    presenter_start(LayoutChoice::AUTO);
+    presenter_start(LayoutChoice::AUTO, terminal_room());
     present_frame();
     present_frame();  // nothing changed: sends nothing
     close_console();
@@ -251,7 +252,7 @@ TEST(Terminal, TallCellsGetSquarePixels)
             g_frame[i] = 0xFFFFFF;
             g_cells[i] = 0x1F41;
         }
-        presenter_start(LayoutChoice::AUTO);
+        presenter_start(LayoutChoice::AUTO, terminal_room());
         present_frame();
         close_console();
         return 0;

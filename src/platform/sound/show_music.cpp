@@ -1,7 +1,8 @@
 // Music: the start-up steps, playback and the heard-position clock over the
-// platform audio layer. Owns g_music (the module until playback hands it to
-// the audio thread) and the error class of the last failed step.
-#include "shell/music.h"
+// audio device, and the sound room's hooks. Owns g_music (the module until
+// playback hands it to the device's thread) and the error class of the last
+// failed step.
+#include "platform/sound/show_music.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "core/asset_path.h"
-#include "core/globals.h"
 #include "platform/sound/audio_device.h"
 #include "platform/file_read.h"
 
@@ -54,33 +54,16 @@ int music_startup(bool mute)
     return 0;
 }
 
-std::string music_file_problem(int error, const std::string& path)
-{
-    switch (error) {
-    case AUDIO_ERROR_FILE_OPEN:
-        return path + " " + FILE_MISSING;
-    case AUDIO_ERROR_FILE_EMPTY:
-        return path + " is empty";
-    case AUDIO_ERROR_NOT_A_MODULE:
-        return path + " is no module the player reads";
-    default:
-        return path;
-    }
-}
-
 void music_start_playback()
 {
     audio_device_start(g_music);
     g_music = nullptr;  // the audio thread's from now on
 }
 
-MusicPosition music_position()
+HeardMusic music_heard()
 {
     AudioHeard heard = audio_device_heard();
-    if (heard.syncs > 0) {
-        on_sync_effect();
-    }
-    return {heard.position.order, heard.position.row};
+    return {heard.position.order, heard.position.row, static_cast<int32_t>(heard.syncs)};
 }
 
 // "1:05": minutes and seconds of music.
@@ -130,11 +113,6 @@ std::string music_outage_notice()
     return moved.empty() ? line : line + "; " + moved;
 }
 
-void on_sync_effect()
-{
-    g_sync_flash.store(1.0f);
-}
-
 void music_shutdown()
 {
     audio_device_close();
@@ -148,4 +126,13 @@ void music_error_exit(const char* message)
     std::fprintf(stderr, "Error(%d): %s\n", g_music_error, message);
     music_shutdown();
     std::exit(1);
+}
+
+void sound_room_fill(ShowRoom* room)
+{
+    room->music_open = music_startup;
+    room->music_close = music_shutdown;
+    room->music_start = music_start_playback;
+    room->music_heard = music_heard;
+    room->music_outages = music_outage_notice;
 }

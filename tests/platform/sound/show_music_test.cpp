@@ -1,9 +1,9 @@
 // Music start-up and clock: failures end the process with "Error(%d): ..."
-// on standard error and status 1 (run in a child process); the sync effect raises g_sync_flash
-// once per sync row reached, never above 1.0, and never without sync rows.
+// on standard error and status 1 (run in a child process); the clock reports
+// a sync row once, in the first read that hears it, and never without sync rows.
 // Playback runs on the silent driver, forced, so the tests behave the same
 // with or without a sound card.
-#include "shell/music.h"
+#include "platform/sound/show_music.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/globals.h"
 #include "platform/sound/audio_device.h"
 #include "support/data_dir.h"
 #include "support/tiny_it.h"
@@ -132,7 +131,6 @@ protected:
         dir_.write("tavrin.mo3", write_tiny_it(it));
         audio_device_force_drivers("no-such-driver", nullptr);
         ASSERT_EQ(music_startup(), 0);
-        g_sync_flash.store(0.0f);
         music_start_playback();
     }
     void TearDown() override
@@ -141,20 +139,18 @@ protected:
         audio_device_force_drivers(nullptr, nullptr);
     }
     // Reads the clock every 2 ms until it reaches row `until` (at most 3 s);
-    // returns the row and the flash seen after each read. The flash is then
-    // lowered to 0, as the scene would, so every raise shows once.
-    std::vector<std::pair<int, float>> poll_until(int until)
+    // returns the row and the sync rows reported by each read.
+    std::vector<std::pair<int, int>> poll_until(int until)
     {
-        std::vector<std::pair<int, float>> reads;
+        std::vector<std::pair<int, int>> reads;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         int row = -1;
         while (row < until && std::chrono::steady_clock::now() < deadline) {
-            MusicPosition p = music_position();
+            HeardMusic p = music_heard();
             EXPECT_EQ(p.order, 0);
             EXPECT_GE(p.row, row);  // never goes back
             row = p.row;
-            reads.emplace_back(row, g_sync_flash.load());
-            g_sync_flash.store(0.0f);
+            reads.emplace_back(row, p.syncs);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_GE(row, until);
@@ -163,33 +159,34 @@ protected:
     ScopedDataDir dir_;
 };
 
-TEST_F(LiveMusic, SyncRowRaisesTheFlashOnceWhenItIsHeard)
+TEST_F(LiveMusic, SyncRowIsReportedOnceWhenItIsHeard)
 {
     start({tiny_it_sync(3)});
     bool seen_row_3 = false;
-    int raises = 0;
-    for (auto [row, flash] : poll_until(8)) {
-        // Raised in the very read that first reports row 3 or later, and only then.
-        EXPECT_EQ(flash, (row >= 3 && !seen_row_3) ? 1.0f : 0.0f) << row;
+    int reported = 0;
+    for (auto [row, syncs] : poll_until(8)) {
+        // Reported in the very read that first reports row 3 or later, and only then.
+        EXPECT_EQ(syncs, (row >= 3 && !seen_row_3) ? 1 : 0) << row;
         seen_row_3 = seen_row_3 || row >= 3;
-        raises += flash == 1.0f;
+        reported += syncs;
     }
-    EXPECT_EQ(raises, 1);
+    EXPECT_EQ(reported, 1);
 }
 
-TEST_F(LiveMusic, TwoSyncRowsBeforeAReadLeaveOne)
+TEST_F(LiveMusic, TwoSyncRowsBeforeAReadAreBothReported)
 {
     start({tiny_it_sync(1), tiny_it_sync(2)});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));  // rows 1 and 2 go by unread
-    MusicPosition p = music_position();
+    HeardMusic p = music_heard();
     EXPECT_GE(p.row, 3);
-    EXPECT_EQ(g_sync_flash.load(), 1.0f);
+    EXPECT_EQ(p.syncs, 2);
+    EXPECT_EQ(music_heard().syncs, 0);  // taken by the read before
 }
 
-TEST_F(LiveMusic, ModuleWithoutSyncNeverRaisesTheFlash)
+TEST_F(LiveMusic, ModuleWithoutSyncNeverReportsOne)
 {
     start({});
-    for (auto [row, flash] : poll_until(8)) {
-        EXPECT_EQ(flash, 0.0f) << row;
+    for (auto [row, syncs] : poll_until(8)) {
+        EXPECT_EQ(syncs, 0) << row;
     }
 }
