@@ -155,20 +155,12 @@ static Cell console_cell(const AnsiColours& colours, Cell clean)
     return best;
 }
 
-// Of a clean cell's equal forms, the one needing fewer colour changes from
-// the pen: a half block whose colours are the pen's swapped costs no SGR
-// (unless that form is the one to avoid). Shades swap too where that shows
-// the same (blended) or may (approximate).
-static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
+// fit_pen's colder half: the swapped forms, where the pen lacks a colour
+// the cell needs (best_changes of them).
+[[gnu::noinline]] static Cell fit_pen_swapped(const Pen& pen, Cell clean, const AnsiColours& colours,
+                                              bool shade_swaps, int avoid, int best_changes)
 {
-    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
-        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
-    }
     Cell best = clean;
-    int best_changes = pen_changes(pen, ink_of(clean, colours));
-    if (best_changes == 0) {
-        return clean;  // most cells: the pen draws them already
-    }
     const Cell other = shade_swaps ? ansi_swap_shades(clean) : ansi_swap_halves(clean);
     const Cell halves = ansi_swap_halves(clean);
     for (Cell c : {halves, other}) {
@@ -182,6 +174,22 @@ static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool
         }
     }
     return best;
+}
+
+// Of a clean cell's equal forms, the one needing fewer colour changes from
+// the pen: a half block whose colours are the pen's swapped costs no SGR
+// (unless that form is the one to avoid). Shades swap too where that shows
+// the same (blended) or may (approximate).
+static inline Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
+{
+    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
+        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
+    }
+    const int changes = pen_changes(pen, ink_of(clean, colours));
+    if (changes == 0) {
+        return clean;  // most cells: the pen draws them already
+    }
+    return fit_pen_swapped(pen, clean, colours, shade_swaps, avoid, changes);
 }
 
 // Sets the pen for one cell with the shortest SGR: both colours at the start
@@ -354,9 +362,14 @@ static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const C
 // (an improvement for a kept cell), what is shown, or a stand-in; 0 when none.
 static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown, const CellTarget* target)
 {
-    const Cell fitted =
-        fit_pen(pen, whole_half(console_cell(f.colours, ansi_clean_for(f.colours, wanted)), f.avoid_half), f.colours,
-                f.shade_swaps, f.avoid_half);
+    Cell clean = ansi_clean_for(f.colours, wanted);
+    if (f.colours.console) {
+        clean = console_cell(f.colours, clean);
+    }
+    if (f.avoid_half != 0) {
+        clean = whole_half(clean, f.avoid_half);
+    }
+    const Cell fitted = fit_pen(pen, clean, f.colours, f.shade_swaps, f.avoid_half);
     if (pen_draws(pen, ink_of(fitted, f.colours))) {
         return fitted;
     }
