@@ -5,7 +5,10 @@
 # --pixels frame are scaled to 640 x 400, blurred with sigma 4 px (what an eye
 # at a distance averages) and compared by ImageMagick's RMSE, 0..1 of full scale.
 #
-#   scripts/layout-rmse.sh [--record PATH] [--ascii] [--layouts "1x1 2x1 1x2 2x2"] [ORDER:ROW...]
+#   scripts/layout-rmse.sh [--record PATH] [--ascii] [--color C] [--layouts "1x1 2x1 1x2 2x2"] [ORDER:ROW...]
+#
+# --color C: the stills as sent in that colour mode (the recorder's --color:
+# palette, rgb, 256 or 16; default palette).
 #
 # Without moments it takes 24 spread over the show. Prints one row per moment
 # and the mean, minimum and maximum per layout. Needs ImageMagick (convert,
@@ -14,12 +17,14 @@ set -euo pipefail
 
 record=build/tavrin-record
 mode=()
+colour=palette
 layouts="1x1 2x1 1x2 2x2"
 while [ $# -gt 0 ]; do
     case "$1" in
     --record) record="$2"; shift 2 ;;
     --ascii) mode=(ascii); shift ;;
     --layouts) layouts="$2"; shift 2 ;;
+    --color) colour="$2"; shift 2 ;;
     -*) echo "layout-rmse: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -39,7 +44,8 @@ mkdir -p "$work/pixels"
 "$record" "${mode[@]}" --png "$work/pixels" --at "$at" --pixels > /dev/null
 for layout in $layouts; do
     mkdir -p "$work/$layout"
-    "$record" "${mode[@]}" --png "$work/$layout" --at "$at" --layout "$layout" --cell 8x16 --as-sent > /dev/null
+    "$record" "${mode[@]}" --png "$work/$layout" --at "$at" --layout "$layout" --cell 8x16 --as-sent \
+        --color "$colour" > /dev/null
 done
 
 blurred() {  # picture -> the same picture at 640 x 400, blurred

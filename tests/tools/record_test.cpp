@@ -320,6 +320,7 @@ TEST(Recorder, OptionErrorsAreOneLine)
          "--video - is refused: an MP4 video needs a regular file (ffmpeg goes back into it to finish it)"},
         {"two outputs on standard output", "--wav - --cast -",
          "--wav - writes to standard output, which --cast -, --summary and --bench write to too"},
+        {"unknown colour mode", "--color truecolor", "--color takes auto, palette, rgb, 256 or 16"},
         {"web page to standard output", "--web -",
          "--web - is refused: the web page is a folder of files, not one stream"},
     };

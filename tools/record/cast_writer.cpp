@@ -51,18 +51,19 @@ std::vector<std::string> cast_palette()
     return colours;
 }
 
-const AnsiColours& cast_colours()
+const AnsiColours& cast_colours(ColourMode mode)
 {
-    static AnsiColours colours;
-    static bool built = false;
-    if (!built) {
-        ansi_build_colours(&colours, ColourMode::PALETTE, CONSOLE_PALETTE, false);
-        built = true;
+    static AnsiColours colours[4];
+    static bool built[4] = {};
+    const int m = static_cast<int>(mode);
+    if (!built[m]) {
+        ansi_build_colours(&colours[m], mode, CONSOLE_PALETTE, false);
+        built[m] = true;
     }
-    return colours;
+    return colours[m];
 }
 
-bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string* error)
+bool CastWriter::open(const std::string& path, LayoutChoice layout, ColourMode colour, std::string* error)
 {
     if (!file_.create(path, error)) {
         return false;
@@ -72,7 +73,7 @@ bool CastWriter::open(const std::string& path, LayoutChoice layout, std::string*
     plan_ = choose_layout(plan_.cells_w, plan_.cells_h, 0, 0, layout);
     screen_ = std::make_unique<AnsiScreen>();
     screen_->sync = false;  // players know nothing of synchronized updates
-    screen_->colours = &cast_colours();
+    screen_->colours = &cast_colours(colour);
     // Every changed cell, as the recorder's cells are: a cast replays them
     // exactly (the live show keeps cells that are nearly as good).
     screen_->keep_error = 0;

@@ -26,14 +26,14 @@ std::vector<std::string> cast_palette();
 // The live show's colours with the palette set (the cast sends OSC 4): the
 // escape strings and the looks (the recorder's bench and stills keep cells
 // with them as the live show does; a cast sends every changed cell).
-const AnsiColours& cast_colours();
+const AnsiColours& cast_colours(ColourMode mode = ColourMode::PALETTE);
 
 class CastWriter {
 public:
     // Creates path's temporary (record/output_file.h; "-" is standard
     // output) and sets the layout (not AUTO) whose cells the events carry;
-    // the cast is as large as that layout.
-    bool open(const std::string& path, LayoutChoice layout, std::string* error);
+    // the cast is as large as that layout; colour: how its bytes set colours.
+    bool open(const std::string& path, LayoutChoice layout, ColourMode colour, std::string* error);
     bool is_open() const { return file_.is_open(); }
 
     // One presented frame at seconds: frame (80 x 50 pixels) and cells (the

@@ -167,13 +167,13 @@ int main(int argc, char** argv)
         return fail(error);
     }
     CastWriter cast;
-    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, &error)) {
+    if (!opt.cast.empty() && !cast.open(opt.cast, opt.layout, opt.colour, &error)) {
         return fail(error);
     }
     WebExport web;
     CastWriter web_cast;
     if (!opt.web_dir.empty() &&
-        (!web.prepare(opt.web_dir, &error) || !web_cast.open(web.cast_path(), opt.layout, &error))) {
+        (!web.prepare(opt.web_dir, &error) || !web_cast.open(web.cast_path(), opt.layout, opt.colour, &error))) {
         return fail(web.shown(error));
     }
 
@@ -238,7 +238,7 @@ int main(int argc, char** argv)
     BenchTimes bench;
     if (opt.bench) {
         g_frame_profile = &profile;
-        bench_start(&bench);
+        bench_start(&bench, opt.colour);
     }
 
     std::vector<WindowStats> windows(SCHEDULE_COUNT);

@@ -72,6 +72,23 @@ bool parse_layout(const std::string& text, LayoutChoice* out)
     return false;
 }
 
+// The show's --color names; auto is the palette, as the show sends to xterm.
+bool parse_colour(const std::string& text, ColourMode* out)
+{
+    const struct {
+        const char* name;
+        ColourMode mode;
+    } modes[] = {{"auto", ColourMode::PALETTE}, {"palette", ColourMode::PALETTE}, {"rgb", ColourMode::RGB},
+                 {"256", ColourMode::CUBE256},  {"16", ColourMode::ANSI16}};
+    for (const auto& m : modes) {
+        if (text == m.name) {
+            *out = m.mode;
+            return true;
+        }
+    }
+    return false;
+}
+
 // "WxH", each 1..64 pixels.
 bool parse_cell(const std::string& text, int* w, int* h)
 {
@@ -112,6 +129,8 @@ const OptionRow OPTIONS[] = {
     {{"--as-sent", false, false}, nullptr, [](RecordOptions* o, const char*) { return o->as_sent = true; }},
     {{"--layout", true, false}, "--layout takes 1x1, 2x1, 1x2 or 2x2",
      [](RecordOptions* o, const char* v) { return parse_layout(v, &o->layout); }},
+    {{"--color", true, false}, "--color takes auto, palette, rgb, 256 or 16",
+     [](RecordOptions* o, const char* v) { return parse_colour(v, &o->colour); }},
     {{"--cell", true, false}, "--cell takes WxH in pixels, each 1 to 64 (8x12, 8x16)",
      [](RecordOptions* o, const char* v) { return parse_cell(v, &o->cell_w, &o->cell_h); }},
     {{"--video", true, true}, "--video takes a file name",
@@ -208,7 +227,7 @@ const char* record_usage()
            "                     [--video FILE.mp4] [--wav FILE] [--cast FILE.cast] [--web DIR]\n"
            "                     [--web-cast DIR]\n"
            "                     [--ffmpeg-timeout SECONDS]\n"
-           "                     [--bench] [--summary]\n"
+           "                     [--color auto|palette|rgb|256|16] [--bench] [--summary]\n"
            "                     [--help] [--version]\n"
            "\n"
            "Runs the tavrin show offline at a fixed frame rate, deterministically, with\n"
@@ -241,6 +260,9 @@ const char* record_usage()
            "  --ffmpeg-timeout SECONDS\n"
            "                    stop ffmpeg when it takes no input and writes nothing\n"
            "                    for this long while the recorder waits (default 30)\n"
+           "  --color C         how colours are sent in --cast, --web-cast, --as-sent and\n"
+           "                    --bench, as the show's --color: palette (also auto),\n"
+           "                    rgb (24-bit), 256 or 16 (default palette)\n"
            "  --bench           the cost table of the whole show\n"
            "  --summary         end, frame count, checksums and memory, for tests\n"
            "  -h, --help        this text\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/ansi_colours.h"
 #include "shell/frame_driver.h"
 #include "shell/options.h"
 
@@ -23,6 +24,7 @@ struct RecordOptions {
     bool pixels = false;            // stills of the frame before conversion
     bool as_sent = false;           // stills of what the live encoder leaves on screen
     LayoutChoice layout = LayoutChoice::L1X1;  // CAST_DEFAULT_LAYOUT with --cast or --web
+    ColourMode colour = ColourMode::PALETTE;  // how colours are sent: casts, --as-sent stills, --bench
     int cell_w = 8;                 // still pixels per cell
     int cell_h = 12;
     std::string video;

@@ -81,7 +81,7 @@ static double mean(const std::vector<uint64_t>& v)
     return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
 }
 
-void bench_start(BenchTimes* bench)
+void bench_start(BenchTimes* bench, ColourMode colour)
 {
     bench->encoded.assign(ANSI_FRAME_MAX_BYTES, 0);
     bench->layout_cells.assign(LAYOUT_MAX_CELLS, 0);
@@ -93,10 +93,10 @@ void bench_start(BenchTimes* bench)
         cost.plan.left = 0;  // a terminal of the layout's own size
         cost.plan.top = 0;
         cost.screen = std::make_unique<AnsiScreen>();
-        cost.screen->colours = &cast_colours();  // the palette mode, as the live show in xterm
+        cost.screen->colours = &cast_colours(colour);  // palette unless --color says: as the live show in xterm
         cost.screen->repeat_len = 3;
         cost.plain = std::make_unique<AnsiScreen>();
-        cost.plain->colours = &cast_colours();
+        cost.plain->colours = &cast_colours(colour);
         bench->present.push_back(std::move(cost));
     }
 }

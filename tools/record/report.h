@@ -51,7 +51,7 @@ uint64_t now_ns();
 long long own_resident_kb();
 
 // Sets up the 1x1, 2x1 and 1x2 layouts.
-void bench_start(BenchTimes* bench);
+void bench_start(BenchTimes* bench, ColourMode colour);
 
 // Presents g_frame / g_cells in each layout of the bench.
 void bench_present(BenchTimes* bench);

@@ -40,7 +40,7 @@ void still_screen_follow(const RecordOptions& options)
 {
     static Cell layout_out[LAYOUT_MAX_CELLS];
     if (g_still_screen.colours == nullptr) {
-        g_still_screen.colours = &cast_colours();
+        g_still_screen.colours = &cast_colours(options.colour);
         // A window of the layout's own size: the picture fills it from the top left.
         g_still_plan = choose_layout(LAYOUT_MAX_W, LAYOUT_MAX_H, 0, 0, options.layout);
         g_still_plan.left = 0;

@@ -155,17 +155,12 @@ static Cell console_cell(const AnsiColours& colours, Cell clean)
     return best;
 }
 
-// Of a clean cell's equal forms, the one needing fewer colour changes from
-// the pen: a half block whose colours are the pen's swapped costs no SGR
-// (unless that form is the one to avoid). Shades swap too where that shows
-// the same (blended) or may (approximate).
-static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
+// fit_pen's colder half: the swapped forms, where the pen lacks a colour
+// the cell needs (best_changes of them).
+[[gnu::noinline]] static Cell fit_pen_swapped(const Pen& pen, Cell clean, const AnsiColours& colours,
+                                              bool shade_swaps, int avoid, int best_changes)
 {
-    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
-        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
-    }
     Cell best = clean;
-    int best_changes = pen_changes(pen, ink_of(clean, colours));
     const Cell other = shade_swaps ? ansi_swap_shades(clean) : ansi_swap_halves(clean);
     const Cell halves = ansi_swap_halves(clean);
     for (Cell c : {halves, other}) {
@@ -179,6 +174,22 @@ static Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool
         }
     }
     return best;
+}
+
+// Of a clean cell's equal forms, the one needing fewer colour changes from
+// the pen: a half block whose colours are the pen's swapped costs no SGR
+// (unless that form is the one to avoid). Shades swap too where that shows
+// the same (blended) or may (approximate).
+static inline Cell fit_pen(const Pen& pen, Cell clean, const AnsiColours& colours, bool shade_swaps, int avoid)
+{
+    if ((clean & 0xFF) == LOOK_FULL_BLOCK && pen.bg >= 0 && pen.bg < 8) {
+        return static_cast<Cell>((clean & 0x0FFF) | pen.bg << 12);  // the console's full block: any background
+    }
+    const int changes = pen_changes(pen, ink_of(clean, colours));
+    if (changes == 0) {
+        return clean;  // most cells: the pen draws them already
+    }
+    return fit_pen_swapped(pen, clean, colours, shade_swaps, avoid, changes);
 }
 
 // Sets the pen for one cell with the shortest SGR: both colours at the start
@@ -277,19 +288,54 @@ static Cell best_pen_cell(const FrameCtx& f, const Pen& pen, const CellTarget& t
     // Blended shades are not drawn by the glyph pen: only the half blocks then.
     // An even target is never shown better by a half block than by the
     // medium shade of the same colours: only the shades are tried for it.
-    static constexpr uint8_t CODES[] = {176, 177, 178, 220, 221, 222, 223};
-    const bool even = target.quarter[0] == target.quarter[1] && target.quarter[1] == target.quarter[2] &&
-                      target.quarter[2] == target.quarter[3];
-    const int first = f.colours.blend_shades ? 3 : 0;
-    const int end = even ? 3 : 7;
-    for (int i = first; i < end; ++i) {
-        if (CODES[i] == f.avoid_half) {
+    // Each quarter's distance to each coverage level is worked out once.
+    const int attr = pen.bg << 4 | pen.fg;
+    const bool even = look_uniform_target(target);
+    if (even) {
+        if (f.colours.blend_shades) {
+            return best;
+        }
+        for (int level = 1; level <= 3; ++level) {
+            const int32_t e = 4 * look_distance(f.colours.looks[level][attr], target.quarter[0]);
+            if (e < *error) {
+                best = static_cast<Cell>((SHADE_FIRST + level - 1) | attr << 8);
+                *error = e;
+            }
+        }
+        return best;
+    }
+    int32_t d0[4];
+    int32_t d4[4];
+    for (int q = 0; q < 4; ++q) {
+        d0[q] = look_distance(f.colours.looks[0][attr], target.quarter[q]);
+        d4[q] = look_distance(f.colours.looks[4][attr], target.quarter[q]);
+    }
+    if (!f.colours.blend_shades) {
+        for (int level = 1; level <= 3; ++level) {
+            const int32_t look = f.colours.looks[level][attr];
+            int32_t e = 0;
+            for (int q = 0; q < 4; ++q) {
+                e += look_distance(look, target.quarter[q]);
+            }
+            if (e < *error) {
+                best = static_cast<Cell>((SHADE_FIRST + level - 1) | attr << 8);
+                *error = e;
+            }
+        }
+    }
+    // The half blocks: lower, left, right, upper, as the quarters they cover.
+    static constexpr uint8_t HALVES[] = {220, 221, 222, 223};
+    static constexpr uint8_t COVERS[] = {0b1100, 0b0101, 0b1010, 0b0011};
+    for (int i = 0; i < 4; ++i) {
+        if (HALVES[i] == f.avoid_half) {
             continue;
         }
-        const Cell c = static_cast<Cell>(CODES[i] | pen.fg << 8 | pen.bg << 12);
-        const int32_t e = ansi_target_error(f.colours, c, target);
+        int32_t e = 0;
+        for (int q = 0; q < 4; ++q) {
+            e += (COVERS[i] >> q & 1) != 0 ? d4[q] : d0[q];
+        }
         if (e < *error) {
-            best = c;
+            best = static_cast<Cell>(HALVES[i] | attr << 8);
             *error = e;
         }
     }
@@ -316,9 +362,14 @@ static Cell pen_stand_in(const FrameCtx& f, const Pen& pen, Cell fitted, const C
 // (an improvement for a kept cell), what is shown, or a stand-in; 0 when none.
 static Cell drawable(const FrameCtx& f, const Pen& pen, Cell wanted, Cell shown, const CellTarget* target)
 {
-    const Cell fitted =
-        fit_pen(pen, whole_half(console_cell(f.colours, ansi_clean_for(f.colours, wanted)), f.avoid_half), f.colours,
-                f.shade_swaps, f.avoid_half);
+    Cell clean = ansi_clean_for(f.colours, wanted);
+    if (f.colours.console) {
+        clean = console_cell(f.colours, clean);
+    }
+    if (f.avoid_half != 0) {
+        clean = whole_half(clean, f.avoid_half);
+    }
+    const Cell fitted = fit_pen(pen, clean, f.colours, f.shade_swaps, f.avoid_half);
     if (pen_draws(pen, ink_of(fitted, f.colours))) {
         return fitted;
     }
@@ -465,8 +516,13 @@ size_t ansi_encode_frame(AnsiScreen* screen, const Cell* cells, int w, int h, in
         const Cell* row = cells + y * stride;
         Cell* shown = screen->shown + y * w;
         for (int x = 0; x < w; ++x) {
-            Cell c = whole_half(console_cell(colours, remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x])),
-                                f.avoid_half);
+            Cell c = remap ? ansi_clean_for(colours, row[x]) : ansi_clean_cell(row[x]);
+            if (colours.console) {
+                c = console_cell(colours, c);
+            }
+            if (f.avoid_half != 0) {
+                c = whole_half(c, f.avoid_half);
+            }
             if (!full && shown[x] == c) {
                 continue;  // most cells of most frames
             }
