@@ -15,6 +15,9 @@ FULL_TEST_PACKAGES="clang libclang-rt-14-dev dpkg-dev file lintian pipewire pipe
 # (without the player, tavrin-record --web says so).
 command -v npm >/dev/null 2>&1 || FULL_TEST_PACKAGES="$FULL_TEST_PACKAGES nodejs npm"
 # scripts/xterm-cost.sh (hand-run): the show and the terminal's CPU in an xterm under Xvfb.
+# The web build's libopenmpt and lib3ds (scripts/web_deps.sh): built once a
+# machine, outside any one tree, since the cold build takes long.
+WEB_DEPS_DIR=${TAVRIN_WEB_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrin/web-deps}
 MEASURE_PACKAGES="xvfb xterm"
 # The web build (scripts/web_build.sh, build-web/): emscripten, and dpkg-dev
 # for unpacking Debian's source packages of libopenmpt and lib3ds.

@@ -3,7 +3,7 @@
 # it is by any static web server (scripts/web_serve.sh serves it locally).
 # Needs the native build's asset generator for the data (builds build/ when it
 # is missing) and libopenmpt and lib3ds for the web (scripts/web_deps.sh,
-# kept in build-web/deps after the first run).
+# kept in a cache outside the tree after the first run, $WEB_DEPS_DIR).
 set -u
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -15,8 +15,7 @@ scripts/web_deps.sh || die "the web libraries did not build"
 # emscripten's own tools run under the first node on PATH and look for their
 # modules (acorn) in Debian's folder.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-if [ ! -f build-web/CMakeCache.txt ]; then
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release || die "cmake configure failed (build-web)"
-fi
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WEB_DEPS="$WEB_DEPS_DIR/prefix" >/dev/null ||
+  die "cmake configure failed (build-web)"
 cmake --build build-web -j"$(nproc)" || die "build failed (build-web)"
 echo "web_build: the page is in build-web/site"

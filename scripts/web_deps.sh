@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Builds the two libraries the WebAssembly show needs (libopenmpt, lib3ds) with
 # emscripten from Debian's own source packages, into a prefix the web build
-# links against:  scripts/web_deps.sh [PREFIX]  (default build-web/deps/prefix).
+# links against:  scripts/web_deps.sh [PREFIX]  (default $WEB_DEPS_DIR/prefix,
+# a cache outside the tree: ~/.cache/tavrin/web-deps, or TAVRIN_WEB_DEPS_CACHE,
+# so every clone on the machine shares one build of them).
 # The sources come through `apt-get source` with a deb-src list kept in
-# build-web/deps/apt (the system's apt set-up is not touched); the upstream
+# $WEB_DEPS_DIR/apt (the system's apt set-up is not touched); the upstream
 # tarballs are checked against the SHA-256 sums of their .dsc. Nothing is
-# rebuilt while PREFIX/.stamp is newer than this script. Cold: most of the
+# rebuilt while PREFIX/.stamp holds this script's own SHA-256 (its content,
+# not its date: a fresh clone is newer than any stamp). Cold: most of the
 # time is libopenmpt (see docs/web.md for the measured time).
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-deps=$PWD/build-web/deps
+deps=$WEB_DEPS_DIR
 prefix=${1:-$deps/prefix}
 stamp=$prefix/.stamp
-if [ -f "$stamp" ] && [ "$stamp" -nt scripts/web_deps.sh ]; then
+recipe=$(sha256sum scripts/web_deps.sh | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
   exit 0
 fi
 ensure_packages $WEB_BUILD_PACKAGES
@@ -79,5 +83,5 @@ tar -xzf "$src_dir/libopenmpt_0.6.9.orig.tar.gz" -C "$work"
   die "libopenmpt: the emscripten build failed (see $work/libopenmpt-0.6.9+release.autotools/*.log)"
 
 rm -rf "$work"
-touch "$stamp"
+echo "$recipe" > "$stamp"
 echo "web_deps: libopenmpt and lib3ds for the web in $prefix"
