@@ -26,7 +26,7 @@ double part_gain(int order, int row)
 bool drums_muted(int order, int row)
 {
     return (order == 6 && row >= 11) || (order == 23 && row >= 56) || (order == 10 && row >= 40) ||
-           (order == 12 && row >= 44) || (order == 28 && row >= 48) || (order == SONG_ORDERS - 1 && row >= FINAL_HIT_ROW);
+           (order == 12 && row >= 44) || (order == 28 && row >= 32) || (order == SONG_ORDERS - 1 && row >= FINAL_HIT_ROW);
 }
 
 void place_drums(Arranger& a, int order)
