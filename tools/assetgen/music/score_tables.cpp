@@ -72,7 +72,7 @@ const int LEVEL[SONG_ORDERS] = {
     100, 104,            // machine room
     79, 72, 71, 100,     // breakdown, its last two beats a roll
     90, 88, 88,          // welcome
-    107, 107, 103, 100,  // climax
+    92, 92, 88, 86,      // climax, a step down under its heavier bass and sub
     79,                  // warp
     97, 97, 94, 94, 93, 95, 99, 102, 88,  // coda, the final hit held a little back
 };
