@@ -148,12 +148,12 @@ Image make_countdown(int stages)
 {
     Image img(80, 50);
     const char digits[3] = {'3', '2', '1'};
-    const Rgb top[3] = {rgb(255, 200, 60), rgb(120, 255, 80), rgb(80, 230, 255)};
-    const Rgb bottom[3] = {rgb(255, 40, 20), rgb(0, 150, 40), rgb(40, 60, 255)};
+    // The digits are added onto the welcome's magenta pattern: full white in every
+    // channel saturates to solid white there, where a coloured digit would sink in.
     const int xs[3] = {7, 32, 59};
     for (int s = 0; s < stages; ++s) {
         std::string d(1, digits[s]);
-        draw_glyph_text(img, d, xs[s], 10, 6, 6, [&, s](int, int y) { return mix(top[s], bottom[s], clamp01((y - 10) / 29.0f)); });
+        draw_glyph_text(img, d, xs[s], 10, 6, 6, [](int, int) { return rgb(255, 255, 255); });
     }
     for (int s = 0; s < stages; ++s) {
         for (int x = xs[s]; x < xs[s] + 18; ++x) img.at(x, 44) = rgb(255, 255, 255);

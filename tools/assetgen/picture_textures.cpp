@@ -89,7 +89,7 @@ Image make_polar_texture()
 }
 
 // Twin tunnel texture: neon rings on black. A ring every 16 columns (depth),
-// a white core in a glow four texels wide of hot magenta or cyan in turn; the rings
+// a pale core in a glow four texels wide, hot magenta or cyan in turn; the rings
 // of the right half sit half a step from those of the left, so the two tunnels
 // (128 columns apart) never bring a ring to the edge together and the frame's
 // mean brightness stays level as they stream past. Four faint spokes a turn.
@@ -105,7 +105,7 @@ Image make_grid_texture()
             Rgb c = rgb(4, 2, 16);
             float ring = std::fabs(cx - 1.5f);  // 0 in the ring's middle
             Rgb tone = (shifted / 16) % 2 ? rgb(230, 30, 170) : rgb(20, 190, 240);
-            if (ring < 1.6f) c = mix(rgb(180, 180, 210), tone * 0.4f, smoothstep(0.2f, 1.2f, ring));
+            if (ring < 1.6f) c = mix(mix(tone, rgb(255, 255, 255), 0.3f), tone * 0.35f, smoothstep(0.2f, 1.2f, ring));
             else if (std::min(cy, 63 - cy) < 2) c = rgb(20, 30, 110);  // spokes
             img.at(x, y) = c;
         }
