@@ -8,7 +8,7 @@ against the intro, stereo side/mid and band shares, the order-to-order
 correlation, and how the last sound dies away before the file ends.
 Pictures: flashes per one-second window (a flash: the mean grey rising by 10
 points of 100 or more and falling back by as much, the darker side below 80),
-dark frames and runs, climax white frames, ball frames lit at the frame's edge,
+dark and dim frames and runs, climax white frames and contrast, the coda's length, ball frames lit at the frame's edge,
 the longest still run outside the text pages, and how long each text page
 stays complete (from data/text2.txt and the text writer's timing).
 
@@ -289,11 +289,20 @@ def main():
     runs = runs_of(dark, times)
     print("Longest dark runs: " + ", ".join("%.2f s at %.2f s (%s-%s)" % (r[0], times[r[1]], pos(r[1]), pos(r[2]))
                                             for r in runs[:5]))
+    dim = means < 0.05
+    dim_runs = runs_of(dim, times)
+    print("Dim frames (mean grey below 5 %%): %.1f %%; longest runs: " % (100.0 * dim.mean()) +
+          ", ".join("%.2f s at %.2f s" % (r[0], times[r[1]]) for r in dim_runs[:4]))
     cl = np.array([f[1] in CLIMAX for f in sampled])
     if cl.any():
         m = means[cl]
-        print("Climax frames: %d, mean grey %.1f %%, above 70 %%: %.1f %%, above 90 %%: %.1f %%" % (
-            len(m), 100 * m.mean(), 100 * (m > 0.7).mean(), 100 * (m > 0.9).mean()))
+        # Contrast: the grey standard deviation of the climax frame of median mean grey.
+        order_k = np.flatnonzero(cl)[np.argsort(m)[len(m) // 2]]
+        print("Climax frames: %d, mean grey %.1f %%, above 70 %%: %.1f %%, above 90 %%: %.1f %%; "
+              "median frame grey std %.1f %%" % (len(m), 100 * m.mean(), 100 * (m > 0.7).mean(),
+                                                 100 * (m > 0.9).mean(), 100 * grey[order_k].std()))
+    if 28 in starts and 37 in ends:
+        print("Coda (orders 28-37): %.1f s; show %.1f s" % (ends[37] - starts[28], ends[37]))
 
     # The ball: lit (any channel above 24 of 255) at the frame's edge before it leaves at 8:55.
     ball = [k for k, f in enumerate(sampled) if f[1] == 7 or (f[1] == 8 and f[2] < 55)]

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,36 @@ Loudness ebur128(const std::string& wav, double start, double length)
     return l;
 }
 
+// Level in dB of the mid (L + R) / 2 of interleaved stereo between two
+// times, band-limited to lo..hi Hz by two Butterworth high-passes and two
+// low-passes (24 dB an octave each side).
+double band_db(const std::vector<float>& pcm, double from, double to, double lo, double hi)
+{
+    struct Biquad {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double run(double x)
+        {
+            double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            return y;
+        }
+    };
+    auto make = [](double hz, bool high) {
+        const double w = 2 * std::numbers::pi * hz / 44100, alpha = std::sin(w) * std::numbers::sqrt2 / 2, c = std::cos(w), a0 = 1 + alpha;
+        const double k = high ? (1 + c) / 2 : (1 - c) / 2;
+        return Biquad{k / a0, (high ? -2 * k : 2 * k) / a0, k / a0, -2 * c / a0, (1 - alpha) / a0};
+    };
+    Biquad f[4] = {make(lo, true), make(lo, true), make(hi, false), make(hi, false)};
+    double sum = 0;
+    size_t first = static_cast<size_t>(from * 44100), last = std::min(pcm.size() / 2, static_cast<size_t>(to * 44100));
+    for (size_t i = 0; i < last; ++i) {
+        double v = (static_cast<double>(pcm[2 * i]) + pcm[2 * i + 1]) / 2;
+        for (Biquad& b : f) v = b.run(v);
+        if (i >= first) sum += v * v;
+    }
+    return 10 * std::log10(std::max(sum / static_cast<double>(last - first), 1e-20));
+}
+
 // Float output: libopenmpt's 16-bit output is dithered differently on every run.
 std::vector<float> render(openmpt_module* mod)
 {
@@ -110,29 +141,30 @@ TEST(Music, LibopenmptLoadsTheLayout)
     for (int order = 0; order < SONG_ORDERS; ++order) {
         SCOPED_TRACE(order);
         int pattern = openmpt_module_get_order_pattern(mod.get(), order);
-        // The spin-out (order 6), the lens and warp fade-outs (orders 10, 28), the wipe
-        // (order 11) and the break before the welcome (order 20) are cut short; the
-        // climax's last order runs four and a half bars, order 36 two and a half bars, the last
-        // order past the end of the show.
+        // The spin-out (order 6), the lens fade-out (order 10), the warp (order 28), the
+        // wipe (order 11) and the break before the welcome (order 20) are cut short; the
+        // climax's last order runs four and a half bars, orders 32-35 one bar, order 36
+        // half a bar, the last order past the end of the show.
         const int rows = order == 37 ? 128 : order == 27 ? 144 : order == 6 ? 16 : order == 10 ? 48 : order == 11 ? 32
-                       : order == 20 ? 8 : order == 28 ? 56 : order == 36 ? 80 : 64;
+                       : order == 20 ? 8 : order == 28 ? 40 : order >= 32 && order <= 35 ? 32 : order == 36 ? 16 : 64;
         EXPECT_EQ(openmpt_module_get_pattern_num_rows(mod.get(), pattern), rows);
     }
     EXPECT_EQ(openmpt_module_get_current_speed(mod.get()), 4);
     EXPECT_EQ(openmpt_module_get_current_tempo(mod.get()), 125);
 }
 
-TEST(Music, ShowEndsBetween195And210Seconds)
+TEST(Music, ShowEndsBetween170And210SecondsWithTheCodaInForty)
 {
     Module mod = load(mo3_bytes());
     ASSERT_TRUE(mod);
-    // 30 x 64 + 16 + 48 + 32 + 8 + 144 + 56 + 80 + 122 rows of 4 ticks, at 20 ms but
+    // 26 x 64 + 16 + 48 + 32 + 8 + 144 + 40 + 4 x 32 + 16 + 122 rows of 4 ticks, at 20 ms but
     // for the countdown's slower last bar of order 23 (8 rows at tempo 45, 55.6 ms a tick).
     double end = openmpt_module_set_position_order_row(mod.get(), 37, 122);
-    EXPECT_NEAR(end, 2418 * 0.08 + 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
+    EXPECT_NEAR(end, 2210 * 0.08 + 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
+    EXPECT_LE(end - openmpt_module_set_position_order_row(mod.get(), 28, 0), 40.0) << "the coda after the climax";
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 24, 0) - openmpt_module_set_position_order_row(mod.get(), 23, 56),
                 8 * 4 * 2.5 / RIT_TEMPO, 0.01);
-    EXPECT_GE(end, 195.0);
+    EXPECT_GE(end, 170.0);
     EXPECT_LE(end, 210.0);
     EXPECT_NEAR(openmpt_module_set_position_order_row(mod.get(), 4, 0), 20.48, 0.01);
 }
@@ -219,7 +251,7 @@ TEST(Music, CuesSitWhereThePicturesExpectThem)
     // Global-volume fades end lower than they start.
     struct Fade {
         int order, first_row, last_row;
-    } fades[] = {{10, 32, 46}, {12, 36, 62}, {15, 0, 14}, {16, 48, 62}, {28, 40, 54}};
+    } fades[] = {{10, 32, 46}, {12, 36, 62}, {15, 0, 14}, {16, 48, 62}, {28, 24, 38}};
     for (const Fade& f : fades) {
         SCOPED_TRACE(f.order);
         const NoteCell& a = s.at(s.orders[f.order], f.first_row, CH_GLOBAL);
@@ -268,7 +300,7 @@ TEST(Music, MasterPeakAndLoudness)
     ASSERT_TRUE(it);
     EXPECT_TRUE(render(it.get()) == pcm);
 
-    ASSERT_GT(pcm.size(), 2u * 44100 * 195);
+    ASSERT_GT(pcm.size(), 2u * 44100 * 170);
     double peak = 0.0, sum[2] = {0, 0};
     for (size_t i = 0; i < pcm.size(); ++i) {
         peak = std::max(peak, std::fabs(static_cast<double>(pcm[i])));
@@ -322,5 +354,22 @@ TEST(Music, MasterPeakAndLoudness)
     EXPECT_GE(lift, 1.0) << "the tube's entry over the intro";
     std::printf("loudness range %.1f LU; climax %.1f LUFS, breakdown %.1f, release %.1f, order 4 over 3 %+.1f LU\n",
                 whole.range, climax, breakdown, release, lift);
+
+    // The climax grows from the low end: its 60-250 Hz band at least 2 dB over
+    // the tube-to-pole stretch (orders 4-14), and rising at least as much as each
+    // band above it, within 1 dB.
+    auto rise = [&](double lo, double hi) {
+        return band_db(pcm, seconds(24), seconds(28), lo, hi) - band_db(pcm, seconds(4), seconds(15), lo, hi);
+    };
+    const double low = rise(60, 250);
+    EXPECT_GE(low, 2.0) << "the climax's low end";
+    struct Band {
+        double lo, hi;
+    } above[] = {{250, 2000}, {2000, 8000}, {8000, 20000}};
+    for (const Band& b : above) {
+        SCOPED_TRACE(b.lo);
+        const double r = rise(b.lo, b.hi);
+        EXPECT_GE(low, r - 1.0) << "this band rises by " << r << " dB, the low end by " << low;
+    }
     std::printf("render: %.2f s, peak %.2f dBFS, integrated %.1f LUFS\n", pcm.size() / 2 / 44100.0, peak_db, lufs);
 }

@@ -49,7 +49,7 @@ int count_of(const std::string& text, const std::string& word)
 
 }  // namespace
 
-// Around 35:8-35:16 the page says GREETINGS TO / EVERY TERMINAL / AND ITS
+// Around 37:40-37:48 the page says GREETINGS TO / EVERY TERMINAL / AND ITS
 // VIEWER over the warp. Averaged pairs
 // of pixels smear it until nothing is read; the half-block cells keep every
 // row of the letters.
@@ -58,7 +58,7 @@ TEST(TextPageOcr, HalfBlockPairsReadBack)
     if (run_command("command -v tesseract > /dev/null").status != 0) {
         GTEST_SKIP() << "tesseract is not installed";
     }
-    const std::string text = read_still("--layout 1x2", "35:8,35:16");
+    const std::string text = read_still("--layout 1x2", "37:40,37:48");
     SCOPED_TRACE(text);
     EXPECT_NE(text.find("GREETINGS"), std::string::npos);
     EXPECT_GE(count_of(text, "ITS"), 1);

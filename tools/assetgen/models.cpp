@@ -93,15 +93,16 @@ void cap(MeshData& m, int first, int around, Vec3 centre, Vec3 out)
     for (int j = 0; j < around; ++j) m.face(c, first + j, first + (j + 1) % around, out);
 }
 
-// Ball: radius 15, so at the scene's distance of 280 it is about 28 pixels
-// across and, deformed by up to 1.4 and swung 20 columns either way, keeps
-// every lit pixel inside the frame; while it is still near and large the
+// Ball: radius 17, so at the scene's distance of 280 it is about 32 pixels
+// across (about 29 rows tall in the median frame) and, deformed by up to 1.4
+// and swung 20 columns either way, touches the frame's edge only at the ends
+// of its swing; while it is still near and large the
 // map's dark rim and the fade-in keep its outline unlit. Few enough points a
 // ring that the whole-number points near the poles never meet.
 MeshData make_ball()
 {
     const int rings = 16, around = 16;
-    const double radius = 15;
+    const double radius = 17;
     MeshData m;
     int top = m.add({0, 0, radius});
     for (int i = 1; i < rings; ++i) {

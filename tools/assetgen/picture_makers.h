@@ -49,8 +49,9 @@ Image make_layer_mask();
 Image make_emblem();
 Image make_sunset();
 Image make_countdown(int stages);
-Image make_rings();
-Image make_skyline();
+Image make_climax_star();
+Image make_climax_seal();
+float climax_star_distance(int x, int y);  // picture pixels to the star's edge, negative inside
 Image make_checker_ball();
 Image make_welcome_strip();
 

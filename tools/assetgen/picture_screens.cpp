@@ -148,12 +148,12 @@ Image make_countdown(int stages)
 {
     Image img(80, 50);
     const char digits[3] = {'3', '2', '1'};
-    const Rgb top[3] = {rgb(255, 200, 60), rgb(120, 255, 80), rgb(80, 230, 255)};
-    const Rgb bottom[3] = {rgb(255, 40, 20), rgb(0, 150, 40), rgb(40, 60, 255)};
+    // The digits are added onto the welcome's magenta pattern: full white in every
+    // channel saturates to solid white there, where a coloured digit would sink in.
     const int xs[3] = {7, 32, 59};
     for (int s = 0; s < stages; ++s) {
         std::string d(1, digits[s]);
-        draw_glyph_text(img, d, xs[s], 10, 6, 6, [&, s](int, int y) { return mix(top[s], bottom[s], clamp01((y - 10) / 29.0f)); });
+        draw_glyph_text(img, d, xs[s], 10, 6, 6, [](int, int) { return rgb(255, 255, 255); });
     }
     for (int s = 0; s < stages; ++s) {
         for (int x = xs[s]; x < xs[s] + 18; ++x) img.at(x, 44) = rgb(255, 255, 255);
@@ -161,55 +161,62 @@ Image make_countdown(int stages)
     return img;
 }
 
-// Black and white op-art rings, twisted into a spiral.
-Image make_rings()
+// The climax's hero: a gold five-pointed star with a white core and a black
+// outline, centred, 48 rows tall; the rest black (the mask shows the star only).
+float climax_star_distance(int x, int y)
+{
+    // Distance along the ray from the centre to the star's straight edge:
+    // outer radius 36 rows, inner 0.45 of it, point up.
+    float dx = x - 39.5f, dy = (y - 25.5f) * CELL_ASPECT;
+    float r = std::hypot(dx, dy), a = std::atan2(dx, -dy);
+    float half = PI / 5;
+    float phi = std::fabs(std::fmod(a + TAU + half, 2 * half) - half);  // 0 at a point, half between
+    const float outer = 36.0f, inner = 0.45f * outer;
+    float px = outer, py = 0, qx = inner * std::cos(half), qy = inner * std::sin(half);
+    float ex = qx - px, ey = qy - py;
+    float edge = (px * ey - py * ex) / (std::cos(phi) * ey - std::sin(phi) * ex);
+    return r - edge;
+}
+
+Image make_climax_star()
 {
     Image img(80, 50);
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 80; ++x) {
-            float dx = x - 39.5f, dy = (y - 24.5f) * CELL_ASPECT;
-            float r = std::hypot(dx, dy), a = std::atan2(dy, dx);
-            float v = std::sin(r * 1.1f + 3 * a);
-            float g = snap_grey(smoothstep(-0.35f, 0.35f, v) * 255);
-            img.at(x, y) = rgb(g, g, g);
+            float d = climax_star_distance(x, y);
+            float r = std::hypot(x - 39.5f, (y - 25.5f) * CELL_ASPECT);
+            Rgb c = rgb(0, 0, 0);
+            if (d < -2.0f) c = mix(rgb(255, 255, 230), mix(rgb(255, 200, 40), rgb(230, 90, 0), clamp01((y - 10) / 36.0f)), smoothstep(3, 12, r));
+            img.at(x, y) = c;
         }
     }
     return img;
 }
 
-// Night skyline: towers in silhouette against a dusk sky, lit windows, a moon.
-Image make_skyline()
+// The climax's seal: a disc with a gold rim and the red banner with the
+// show's name, as on the emblem of the opening, the disc black inside.
+Image make_climax_seal()
 {
     Image img(80, 50);
-    Rng rng(303);
     for (int y = 0; y < 50; ++y) {
-        float t = y / 49.0f;
-        Rgb sky = t < 0.55f ? mix(rgb(10, 10, 70), rgb(150, 30, 130), t / 0.55f) : mix(rgb(150, 30, 130), rgb(255, 150, 40), (t - 0.55f) / 0.45f);
-        for (int x = 0; x < 80; ++x) img.at(x, y) = sky;
-    }
-    for (int y = 2; y < 20; ++y) {  // the moon
-        for (int x = 56; x < 76; ++x) {
-            float d = std::hypot(x - 65.5f, (y - 10.5f) * CELL_ASPECT);
-            if (d < 8) img.at(x, y) = mix(rgb(255, 255, 230), rgb(200, 230, 255), clamp01((y - 3) / 15.0f));
+        for (int x = 0; x < 80; ++x) {
+            float d = std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT);
+            Rgb c = rgb(0, 0, 0);
+            if (d < 33 && d >= 30) c = mix(rgb(255, 230, 120), rgb(230, 120, 0), clamp01((y - 2) / 46.0f));
+            else if (d < 30 && d >= 28.5f) c = rgb(0, 0, 0);
+            else if (d < 28.5f) c = mix(rgb(10, 10, 60), rgb(0, 0, 20), clamp01(d / 28));
+            img.at(x, y) = c;
         }
     }
-    int x = 0;
-    while (x < 80) {
-        int w = 5 + static_cast<int>(rng.range(0, 8));
-        int top = 14 + static_cast<int>(rng.range(0, 22));
-        for (int xx = x; xx < std::min(80, x + w); ++xx) {
-            for (int y = top; y < 50; ++y) img.at(xx, y) = rgb(0, 0, 0);
+    for (int y = 18; y <= 32; ++y) {
+        for (int x = 6; x < 74; ++x) {
+            bool edge = y == 18 || y == 32;
+            img.at(x, y) = edge ? rgb(0, 0, 0) : mix(rgb(220, 20, 30), rgb(120, 0, 10), (y - 19) / 12.0f);
         }
-        for (int wy = top + 2; wy < 48; wy += 3) {
-            for (int wx = x + 1; wx < std::min(80, x + w - 1); wx += 2) {
-                if (rng.unit() < 0.45f) img.at(wx, wy) = rng.unit() < 0.7f ? rgb(255, 220, 80) : rgb(120, 230, 255);
-            }
-        }
-        if (rng.unit() < 0.4f) {  // an antenna
-            for (int y = top - 5; y < top; ++y) img.at(std::min(79, x + w / 2), y) = rgb(0, 0, 0);
-        }
-        x += w + 1;
     }
+    const std::string word = "TAVRIN";
+    int w = glyph_text_width(word, 2, logo_glyph);
+    draw_glyph_text(img, word, (80 - w) / 2, 21, 2, 2, [](int, int) { return rgb(255, 255, 255); }, logo_glyph);
     return img;
 }
 

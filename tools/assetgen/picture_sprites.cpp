@@ -31,7 +31,7 @@ Image make_flare(Rgb core, Rgb halo, float core_width)
             if (d >= 15) continue;
             float h = 1 - d / 15;
             float k = std::exp(-(d * d) / core_width);
-            img.at(x, y) = halo * (1.35f * std::pow(h, 1.3f)) + core * k;
+            img.at(x, y) = halo * (1.9f * std::pow(h, 0.9f)) + core * k;
         }
     }
     return img;

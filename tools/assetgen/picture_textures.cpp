@@ -88,32 +88,25 @@ Image make_polar_texture()
     return img;
 }
 
-// Twin tunnel texture: bold checks, 32 columns deep and 32 rows (an eighth of a
-// turn) wide, lit cyan and magenta on deep violet, with bright rims. The shapes
-// are wide on purpose: two tunnels are added, blurred and brightened on every
-// kick, which washes out anything a pixel or two wide.
+// Twin tunnel texture: neon rings on black. A ring every 16 columns (depth),
+// a pale core in a glow four texels wide, hot magenta or cyan in turn; the rings
+// of the right half sit half a step from those of the left, so the two tunnels
+// (128 columns apart) never bring a ring to the edge together and the frame's
+// mean brightness stays level as they stream past. Four faint spokes a turn.
+// The base is near black so that the added, blurred tunnels stay a dark
+// picture with bright lines.
 Image make_grid_texture()
 {
     Image img(256, 256);
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            int cx = x % 32, cy = y % 32;
-            float dx = std::min(cx, 31 - cx), dy = std::min(cy, 31 - cy);
-            int check = ((x / 32) + (y / 32)) & 1;
-            float n = tile_fbm(x / 256.0f, y / 256.0f, 8, 2, 33);
-            // The dark tiles are a deep violet, not black: as the checks stream
-            // past, the frame's mean brightness swings less, so the tunnels'
-            // own motion never reads as flashing.
-            Rgb c = rgb(40, 25, 90);
-            if (check) {
-                // A lit tile, brightest in its middle, cyan in the even rings and blue-violet in the odd.
-                float body = smoothstep(0, 5, std::min(dx, dy));
-                Rgb tone = (x / 32) % 2 ? rgb(40, 190, 230) : rgb(120, 60, 230);
-                c = tone * (0.4f + 0.3f * body + 0.15f * n);
-            } else if (std::min(dx, dy) < 2) {
-                c = rgb(50, 50, 110);  // the dark tiles keep a faint edge
-            }
-            if (((x / 32) + (y / 32)) % 4 == 1 && std::hypot(cx - 15.5f, cy - 15.5f) < 5) c = rgb(255, 120, 40);  // beacons
+            int shifted = x < 128 ? x : x + 8;
+            int cx = shifted % 16, cy = y % 64;
+            Rgb c = rgb(4, 2, 16);
+            float ring = std::fabs(cx - 1.5f);  // 0 in the ring's middle
+            Rgb tone = (shifted / 16) % 2 ? rgb(230, 30, 170) : rgb(20, 190, 240);
+            if (ring < 1.6f) c = mix(mix(tone, rgb(255, 255, 255), 0.3f), tone * 0.35f, smoothstep(0.2f, 1.2f, ring));
+            else if (std::min(cy, 63 - cy) < 2) c = rgb(20, 30, 110);  // spokes
             img.at(x, y) = c;
         }
     }

@@ -41,15 +41,15 @@ std::vector<PictureAsset> make_pictures()
     out.push_back(asset("entering2.pcx", make_countdown(2)));
     out.push_back(asset("entering3.pcx", make_countdown(3)));
     out.push_back(asset("green10.pcx", make_grid_texture()));
-    out.push_back(asset("bw2.pcx", make_rings()));
+    // The climax's two pictures over the tunnels: the seal (order 26) in a disc
+    // mask, the star (order 25) in a mask of its own shape; a hard edge, so
+    // the black outline parts them from the rings.
+    out.push_back(asset("bw2.pcx", make_climax_seal()));
     out.push_back(asset("solvini.pcx", make_mask([](int x, int y) {
-        return 1 - smoothstep(22, 30, std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT));
+        return 1 - smoothstep(32.5f, 34, std::hypot(x - 39.5f, (y - 24.5f) * CELL_ASPECT));
     })));
-    out.push_back(asset("bw3.pcx", make_skyline()));
-    out.push_back(asset("temova.pcx", make_mask([](int x, int y) {
-        float wave = 3 * std::sin(x * 0.15f);
-        return smoothstep(8, 14, y + wave) * (1 - smoothstep(36, 42, y - wave));
-    })));
+    out.push_back(asset("bw3.pcx", make_climax_star()));
+    out.push_back(asset("temova.pcx", make_mask([](int x, int y) { return smoothstep(0.5f, -1.0f, climax_star_distance(x, y)); })));
     out.push_back(asset("green13.pcx", make_warp_texture()));
     out.push_back(asset("bw4.pcx", make_checker_ball()));
     out.push_back(asset("akkaa.pcx", make_mask([](int x, int y) {

@@ -17,11 +17,11 @@ namespace {
 // lines stand complete for over two seconds; a fourth line would leave under one.
 const char* const PAGES[7][5] = {
     {"A DEMO FOR THE", "TEXT TERMINAL", "80 X 50 CELLS", "", ""},
-    {"SIXTEEN COLOURS", "THREE SHADES", "NO PIXEL HARMED", "", ""},  // read before the flash of the last scene
+    {"", "", "", "", ""},  // the last scene returns with a flash: no words under it
     {"CODE GRAPHICS", "MUSIC MODELS", "ALL BY TAVRIN", "", ""},
     {"GREETINGS TO", "EVERY TERMINAL", "AND ITS VIEWER", "", ""},
-    {"WHO READ THIS FAR", "SEE YOU IN", "THE NEXT FRAME", "", ""},
-    {"THANK YOU", "FOR WATCHING", "", "", ""},
+    {"THANK YOU", "FOR WATCHING", "= TAVRIN =", "", ""},  // opens with the song's last hit
+    {"SEE YOU IN", "THE NEXT FRAME", "", "", ""},  // the show ends before these two
     {"", "= TAVRIN =", "", "", ""},
 };
 

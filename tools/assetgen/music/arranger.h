@@ -20,8 +20,10 @@ constexpr int BREAK_ROWS = 8;      // order 20: one beat of held breath before t
 constexpr int FINALE_ROWS = 144;   // order 27: four bars, then half a bar of drums and the snare roll into the warp
 constexpr int LENS_OUT_ROWS = 48;  // order 10: the lens leaves half faded, the wipe follows at once
 constexpr int WIPE_ROWS = 32;      // order 11: one bar, so the wipe is still opening when the pole arrives at 12:36
-constexpr int CODA_HOLD_ROWS = 80;  // order 36: two and a half bars, so the closing text has faded out before the show ends
-constexpr int WARP_OUT_ROWS = 56;  // order 28: the warp leaves before its fade reaches black
+constexpr int CODA_ROWS = 32;      // orders 32-35: one bar each, so the coda ends within 40 s; order 31 has two,
+                                   // so the warp's return flash (33:0) falls between the first text page and the next
+constexpr int CODA_HOLD_ROWS = 16;  // order 36: two beats on the dominant before the last order
+constexpr int WARP_OUT_ROWS = 40;  // order 28: the warp leaves before its fade (from row 40) begins
 constexpr int BAR = 32;         // rows per bar
 constexpr int STEP = 2;         // rows per melody token
 
@@ -31,6 +33,7 @@ constexpr int rows_of(int order)
     case 6: return SPIN_OUT_ROWS;
     case 10: return LENS_OUT_ROWS;
     case 11: return WIPE_ROWS;
+    case 32: case 33: case 34: case 35: return CODA_ROWS;
     case 36: return CODA_HOLD_ROWS;
     case 20: return BREAK_ROWS;
     case 27: return FINALE_ROWS;

@@ -30,6 +30,17 @@ void place_final_hit(Arranger& a)
     const int row = order_start(SONG_ORDERS - 1) + FINAL_HIT_ROW;
     for (int ch = 0; ch < CH_COUNT; ++ch)
         if (ch != CH_GLOBAL && ch != CH_SYNC && a.at(row, ch).note == NOTE_NONE) a.at(row, ch).vol = 0;
+    // Phrases written past the hit (a line or its echo) are dropped.
+    for (int r = row + 1; r < order_start(SONG_ORDERS - 1) + LAST_ORDER_ROWS; ++r) {
+        for (int ch = 0; ch < CH_COUNT; ++ch) {
+            NoteCell& c = a.at(r, ch);
+            if (c.note != NOTE_NONE) {
+                c.note = NOTE_NONE;
+                c.instrument = 0;
+                c.vol = VOL_NONE;
+            }
+        }
+    }
     a.note(CH_KICK, row, 1, 60, SMP_KICK, 44, false);
     a.note(CH_FX, row, 1, 60, SMP_IMPACT, 40, false);
     a.note(CH_FX2, row, 1, 60, SMP_CRASH, 44, false);

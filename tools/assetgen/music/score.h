@@ -2,7 +2,7 @@
 // tables, and the arranger that turns them into the song's patterns.
 // 38 orders of 64 rows (some shorter or longer: order 6, the spin-out, 16;
 // order 10, 48; order 11, the wipe, 32; order 20, a break, 8; the climax's last
-// order 27, 144; order 28, 56; order 36, 80; the song's last 128), speed 4 at
+// order 27, 144; order 28, 40; orders 32-35, 32; order 36, 16; the song's last 128), speed 4 at
 // tempo 125: 80 ms per row, 8 rows per beat, 32 rows per bar. The last bar
 // before the climax slows down (see RIT_TEMPO).
 #pragma once
@@ -61,8 +61,9 @@ constexpr int RIT_ROW = 56;
 constexpr int RIT_TEMPO = 45;  // 222 ms a row: rows 59 and 24:0 are 1.1 s apart
 
 // The last note of the song: a hit on every drum and the tonic, left to ring out
-// until the show ends at order 37, row 122.
-constexpr int FINAL_HIT_ROW = 96;  // in order 37
+// until the show ends at order 37, row 122. It lands as the last text page
+// (the thanks) starts to appear, 22 s after the pages begin at 31:0.
+constexpr int FINAL_HIT_ROW = 72;  // in order 37
 
 // The whole song: synthesised samples and the arranged patterns.
 Song build_song();

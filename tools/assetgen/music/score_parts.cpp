@@ -26,7 +26,7 @@ double part_gain(int order, int row)
 bool drums_muted(int order, int row)
 {
     return (order == 6 && row >= 11) || (order == 23 && row >= 56) || (order == 10 && row >= 40) ||
-           (order == 12 && row >= 44) || (order == 28 && row >= 48) || (order == SONG_ORDERS - 1 && row >= FINAL_HIT_ROW);
+           (order == 12 && row >= 44) || (order == 28 && row >= 32) || (order == SONG_ORDERS - 1 && row >= FINAL_HIT_ROW);
 }
 
 void place_drums(Arranger& a, int order)
@@ -133,7 +133,8 @@ void place_harmony(Arranger& a, int order)
         if (has_sub(order)) {
             const bool follows = static_cast<int>(bar) + 1 < static_cast<int>(chords.size()) ||
                                  (order + 1 < SONG_ORDERS && has_sub(order + 1));
-            a.note(CH_SUB, bar_row, bar_rows, chord_tone(c, 0, 28), SMP_SUB, order >= 24 && order <= 27 ? 18 : 28, !follows);
+            const bool climax = order >= 24 && order <= 27;  // there an octave up, under the bass: the weight of the drop
+            a.note(CH_SUB, bar_row, bar_rows, chord_tone(c, 0, climax ? 40 : 28), SMP_SUB, climax ? 38 : 28, !follows);
         }
         // Bass from the figure; roots between E-3 and D#-4 (notes 40..51).
         if (bass) {
@@ -143,7 +144,7 @@ void place_harmony(Arranger& a, int order)
                 int r = static_cast<int>(i) * STEP;
                 int row = bar_row + r;
                 double gain = (order == 6 && static_cast<int>(bar) * BAR + r >= 11) ? 0.0 : 1.0;
-                double vol = quiet(order) ? 30.0 : order >= 24 && order <= 27 ? 44.0 : 52.0;
+                double vol = quiet(order) ? 30.0 : order >= 24 && order <= 27 ? 58.0 : 52.0;
                 if (t[i] == "-") {
                     if (a.at(row, CH_BASS).note == NOTE_NONE) a.at(row, CH_BASS).vol = 10;
                     if (a.at(row + 1, CH_BASS).note == NOTE_NONE) a.at(row + 1, CH_BASS).vol = 0;

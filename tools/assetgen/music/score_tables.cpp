@@ -55,11 +55,11 @@ const OrderPlan PLAN[SONG_ORDERS] = {
     {"F G", "calm", "long", 28, 26, 0, 32, "", "KFG", true},             // 29
     {"Em Am", "calm", "long", 28, 26, 0, 32, "", "KEmAm", true},         // 30
     {"F G", "calm", "long", 28, 26, 34, 0, "B1", "", false},             // 31
-    {"Em Am", "calm", "long", 28, 26, 34, 0, "B2", "", false},           // 32
-    {"F C", "coda", "long", 30, 24, 0, 36, "", "KFC", true},             // 33
-    {"Dm Am", "coda", "long", 28, 24, 32, 0, "C1", "", false},           // 34
-    {"Dm G", "coda", "long", 26, 22, 0, 34, "", "KDmG", true},           // 35
-    {"Dm Am E", "coda", "long", 26, 20, 30, 0, "A3", "", false},         // 36: 80 rows
+    {"Em", "calm", "long", 28, 26, 34, 0, "B2", "", false},              // 32: 32 rows each to 35
+    {"Am", "coda", "long", 30, 24, 0, 36, "", "KFC", true},              // 33
+    {"Dm", "coda", "long", 28, 24, 32, 0, "C1", "", false},              // 34
+    {"G", "coda", "long", 26, 22, 0, 34, "", "KDmG", true},              // 35
+    {"E", "coda", "long", 26, 20, 30, 0, "A3", "", false},               // 36: 16 rows
     {"F G Am", "coda", "long", 26, 0, 30, 30, "END", "KEND", true},   // 37: 128 rows, the final hit at row 96
 };
 
@@ -72,7 +72,7 @@ const int LEVEL[SONG_ORDERS] = {
     100, 104,            // machine room
     79, 72, 71, 100,     // breakdown, its last two beats a roll
     90, 88, 88,          // welcome
-    107, 107, 103, 100,  // climax
+    92, 92, 88, 86,      // climax, a step down under its heavier bass and sub
     79,                  // warp
     97, 97, 94, 94, 93, 95, 99, 102, 88,  // coda, the final hit held a little back
 };
