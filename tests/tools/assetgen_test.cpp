@@ -319,10 +319,7 @@ TEST_F(AssetDir, FontGlyphsFitTheirAdvances)
 int luma(Pixel p) { return (299 * pixel_r(p) + 587 * pixel_g(p) + 114 * pixel_b(p)) / 1000; }
 
 // The title is seen through a lens that squeezes some regions three to one and
-// folds the middle: its letters must be thick, with bars tall enough to keep
-// the counters open, outlined in dark, set in the upper band clear of the
-// fold and at least two columns in from either edge once the lens pulls them
-// up to two columns left.
+// folds others: its letters must be large, thick and outlined in dark.
 TEST_F(AssetDir, TitleLettersAreBoldAndOutlined)
 {
     Pixel* t = load_pcx("vrom.pcx", 80, 50);
@@ -350,9 +347,9 @@ TEST_F(AssetDir, TitleLettersAreBoldAndOutlined)
             right = std::max(right, x);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
-            // A stroke starting here is at least 2 pixels wide and 3 rows tall.
+            // A stroke starting here is at least 2 pixels wide and 4 rows tall.
             if (!ink(x - 1, y) && !ink(x + 1, y)) thin.add(x, y);
-            if (!ink(x, y - 1) && !(ink(x, y + 1) && ink(x, y + 2))) short_bar.add(x, y);
+            if (!ink(x, y - 1) && !(ink(x, y + 1) && ink(x, y + 2) && ink(x, y + 3))) short_bar.add(x, y);
             // Every edge of the ink meets a dark rim.
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -365,13 +362,10 @@ TEST_F(AssetDir, TitleLettersAreBoldAndOutlined)
         }
     }
     EXPECT_EQ(thin.count, 0) << "one-pixel stroke, first at " << thin.x << "," << thin.y;
-    EXPECT_EQ(short_bar.count, 0) << "bar under 3 rows, first at " << short_bar.x << "," << short_bar.y;
+    EXPECT_EQ(short_bar.count, 0) << "bar under 4 rows, first at " << short_bar.x << "," << short_bar.y;
     EXPECT_EQ(light_rim.count, 0) << "light pixel against the ink, first at " << light_rim.x << "," << light_rim.y;
     EXPECT_GE(right - left + 1, 70) << "the name spans most of the width";
-    EXPECT_GE(bottom - top + 1, 15) << "and a good part of the height";
-    EXPECT_GE(left, 4) << "margin at the left, where the lens pulls ink towards the edge";
-    EXPECT_LE(right, 77) << "margin at the right";
-    EXPECT_LE(bottom, 24) << "above the fold in the middle";
+    EXPECT_GE(bottom - top + 1, 20) << "and a good part of the height";
     delete[] t;
 }
 

@@ -76,33 +76,31 @@ void paint_marked(Image& img, const std::vector<bool>& mark, Rgb rim, Ink ink)
 Image make_title()
 {
     Image img(80, 50);
-    // A dim night-blue backdrop with a warm glow behind the letters: the overlay
-    // is added through a lens onto the trail, so a faint lit ground keeps the
-    // opening from reading black while the letters stand well clear of it.
+    // A night-blue backdrop with a warm glow behind the letters: the overlay is
+    // added through a lens, so a lit ground keeps the opening from reading black.
     for (int y = 0; y < 50; ++y) {
         for (int x = 0; x < 80; ++x) {
             float d = std::hypot(x - 39.5f, (y - 22.0f) * CELL_ASPECT);
             float glow = std::exp(-d * d / 500.0f);
-            img.at(x, y) = (mix(rgb(55, 75, 185), rgb(125, 65, 195), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow) * 0.2f;
+            img.at(x, y) = mix(rgb(55, 75, 185), rgb(125, 65, 195), clamp01(y / 49.0f)) + rgb(150, 80, 80) * glow;
         }
     }
     // The lens pulls every pixel from up to 10 columns right and 15 rows down,
-    // most at the centre: the name is set in the upper band and the subtitle in
-    // the lower, away from the fold in the middle, in open block letters (two-
-    // pixel stems, three-row bars, three-row counters) and three-pixel gaps,
-    // at least two columns in from either edge after the pull. A dim ground
-    // keeps the letters clear of it at the overlay's low early gain.
+    // folding the middle of the frame: the name is set in block letters with
+    // three-pixel stems and bars four and five rows tall, almost the frame's
+    // width, and sits low so that the pull brings it to the middle.
     const std::string title = "TAVRIN";
-    auto col_w = [](int, int) { return 2; };
-    const int row_h[5] = {3, 3, 3, 3, 3};
+    // Five-column letters 3 2 2 2 3 wide, the three-column I 2 3 2.
+    auto col_w = [](int cols, int col) { return col == 0 || col == cols - 1 ? cols == 3 ? 2 : 3 : cols == 3 ? 3 : 2; };
+    const int row_h[5] = {5, 4, 5, 4, 5};
     std::vector<bool> mark(80 * 50, false);
     std::vector<bool> probe(80 * 50, false);
-    int w = mark_block_text(probe, 80, title, 0, 0, col_w, row_h, 3, logo_glyph);
-    constexpr int top = 8;
-    mark_block_text(mark, 80, title, (80 - w) / 2 + 1, top, col_w, row_h, 3, logo_glyph);
+    int w = mark_block_text(probe, 80, title, 0, 0, col_w, row_h, 2, logo_glyph);
+    constexpr int top = 12;
+    mark_block_text(mark, 80, title, (80 - w) / 2, top, col_w, row_h, 2, logo_glyph);
     paint_marked(img, mark, rgb(10, 10, 50), [](int, int y) {
-        // Bright from top to foot: a darker foot reads as a broken stroke.
-        return mix(rgb(255, 255, 235), rgb(255, 200, 70), clamp01((y - top) / 15.0f));
+        float t = clamp01((y - top) / 22.0f);
+        return t < 0.5f ? mix(rgb(255, 255, 235), rgb(255, 215, 60), t * 2) : mix(rgb(255, 215, 60), rgb(255, 110, 20), (t - 0.5f) * 2);
     });
     // The subtitle in 2 x 2 strokes: thin strokes turn to mush in the lens and the trail.
     const std::string tag = "TEXT MODE";
@@ -110,9 +108,9 @@ Image make_title()
     const int two_rows[5] = {2, 2, 2, 2, 2};
     std::vector<bool> tag_mark(80 * 50, false);
     int tw = mark_block_text(probe, 80, tag, 0, 0, two, two_rows, 2, font_glyph);
-    mark_block_text(tag_mark, 80, tag, (80 - tw) / 2, 36, two, two_rows, 2, font_glyph);
+    mark_block_text(tag_mark, 80, tag, (80 - tw) / 2, 39, two, two_rows, 2, font_glyph);
     paint_marked(img, tag_mark, rgb(0, 20, 50), [](int, int y) {
-        return mix(rgb(235, 255, 255), rgb(140, 230, 255), clamp01((y - 36) / 9.0f));
+        return mix(rgb(230, 255, 255), rgb(80, 210, 255), clamp01((y - 39) / 9.0f));
     });
     return img;
 }
