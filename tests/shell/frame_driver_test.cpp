@@ -102,7 +102,9 @@ TEST(SnapGreys, BandsAndNearMisses)
     }
 }
 
-TEST(RunFrame, EndPositionStopsWithoutPresenting)
+// A frame and depth buffer of its own, the colour converter's table and the
+// headless platform: what run_frame needs around it.
+static void use_headless_frame()
 {
     static Pixel frame[FRAME_SIZE];
     static int32_t depth[FRAME_SIZE];
@@ -110,6 +112,11 @@ TEST(RunFrame, EndPositionStopsWithoutPresenting)
     g_depth = depth;
     g_shade_converter.build_table(0xFFFF);
     use_headless_platform();
+}
+
+TEST(RunFrame, EndPositionStopsWithoutPresenting)
+{
+    use_headless_frame();
     // Order 37 runs the warped rotozoom, which draws from its pictures.
     static Pixel black_texture[TEX_PIXELS];
     static Pixel black_picture[FRAME_SIZE];
@@ -137,12 +144,7 @@ TEST(RunFrame, EndPositionStopsWithoutPresenting)
 // scenes run, and by no other; several rows heard at once raise it once.
 TEST(RunFrame, HeardSyncRowsRaiseTheFlash)
 {
-    static Pixel frame[FRAME_SIZE];
-    static int32_t depth[FRAME_SIZE];
-    g_frame = frame;
-    g_depth = depth;
-    g_shade_converter.build_table(0xFFFF);
-    use_headless_platform();
+    use_headless_frame();
     struct Case {
         const char* name;
         int32_t syncs;
